@@ -1,0 +1,17 @@
+// Stand-ins for the application shell's operations not written yet, so that everything links
+// meanwhile. Each is deleted when its real definition lands; the file goes when it is empty.
+#include "app/context.h"
+#include "res/resource_ids.h"
+
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPWSTR, int) { return 0; }
+BOOL InitInstance(HINSTANCE hInstance, int nCmdShow) { return FALSE; }
+void InitContext() {}
+void FreeContext(HWND hwnd) {}
+LRESULT CALLBACK MainWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) { return 0; }
+BOOL CALLBACK AboutDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) { return FALSE; }
+void ReportFatal(int32_t fc, int32_t ec, int32_t pa) {}
+int32_t InputHandlerOps::HandleCommand(HWND hwnd, WORD id, WORD code) { return 2; }
+const RESOURCE_ENTRY kModuleResources[] = {{nullptr, nullptr, nullptr, 0}};
+const size_t kModuleResourceCount = 0;

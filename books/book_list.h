@@ -1,0 +1,8 @@
+// Discovery of the word books beside the executable.
+#pragma once
+
+#include <cstdint>
+
+// Lists "*.txt" of the program folder into the name and size tables. 1 with *out = books
+// listed; 0 after the fatal report (7, 6, 0) when the search found nothing or failed.
+int32_t ListBooks(int32_t* out);

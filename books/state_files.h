@@ -1,0 +1,25 @@
+// The limits file and the progress file; one stateless global object.
+#pragma once
+
+#include <cstdint>
+
+struct StateFileOps {
+  // Sets the six limits: from tavelko.ini, else the defaults (writing the file when it cannot be
+  // opened). 0 when the file was read, 1 otherwise; the limits are valid in every case.
+  int32_t LoadLimits();
+  // Creates or replaces tavelko.ini with the six default lines. 0 written, 1 failed.
+  int32_t WriteDefaultLimits();
+  // Writes tavelko.sav. 0 written, 1 failed after a fatal report.
+  int32_t SaveProgress();
+  // Reads tavelko.sav. 0 read, 1 no file (no report) or failed (after a report).
+  int32_t LoadProgress();
+};
+extern StateFileOps StateFiles;
+
+// Defaults of the limits.
+inline constexpr int32_t kDefaultBcount = 9;
+inline constexpr int32_t kDefaultBnlen = 64;
+inline constexpr int32_t kDefaultQlen = 10240;
+inline constexpr int32_t kDefaultAlen = 10240;
+inline constexpr int32_t kDefaultMcount = 9999;
+inline constexpr int32_t kDefaultLlen = 10240;

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Builds and runs every test: the normal build, then the build with AddressSanitizer and
+# UndefinedBehaviorSanitizer, then each fuzz target for a bounded time. Installs what is missing.
+set -euo pipefail
+cd "$(dirname "$0")"
+source tools/setup.sh
+tavelko_setup
+
+jobs=$(nproc)
+FUZZ_SECONDS=${FUZZ_SECONDS:-20}
+
+echo "== normal build"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$jobs"
+ctest --test-dir build -j"$jobs" --output-on-failure
+
+echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DTAVELKO_SANITIZE=ON -DTAVELKO_BENCH=OFF >/dev/null
+cmake --build build-asan -j"$jobs"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build-asan -j"$jobs" --output-on-failure
+
+echo "== fuzz targets, ${FUZZ_SECONDS}s each"
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVELKO_FUZZ=ON >/dev/null
+cmake --build build-fuzz -j"$jobs"
+fuzzed=0
+for target in build-fuzz/*_fuzz; do
+  [ -x "$target" ] || continue
+  name=$(basename "$target")
+  corpus=fuzz/corpus/${name%_fuzz}
+  work=$(mktemp -d)
+  [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
+  echo "-- $name"
+  "$target" -max_total_time="$FUZZ_SECONDS" -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix="$work/" "$work" 2>&1 | grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb|Done|==|SUMMARY)' || true
+  if ls "$work"/crash-* "$work"/leak-* "$work"/timeout-* >/dev/null 2>&1; then
+    echo "$name found a fault: $(ls "$work"/crash-* "$work"/leak-* "$work"/timeout-* 2>/dev/null)"
+    exit 1
+  fi
+  rm -rf "$work"
+  fuzzed=$((fuzzed + 1))
+done
+echo "fuzz targets run: $fuzzed"
