@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Makes the README's screenshots in docs/ again: the title, the book list, a question, an answer
+# with the scroll indicator, the finished screen and an error box, each from a headless run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source tools/setup.sh
+tavelko_setup
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$(nproc)" --target tavelko >/dev/null
+
+out=$PWD/docs
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/words" "$work/none"
+cp examples/books/*.txt "$work/words/"
+# A word with a long explanation, so that its answer page scrolls.
+long="長い説明の例です。"
+for i in $(seq 1 40); do long+="この行は説明を折り返して表示するための文です（${i}）。"; done
+printf 'long,長文,%s\n' "$long" | iconv -f UTF-8 -t CP932 > "$work/words/zz-long.txt"
+
+run() {  # folder, script text
+  printf '%s\n' "$2" > "$work/script"
+  build/tavelko --headless --ticks 1000 --dir "$1" --script "$work/script"
+}
+
+run "$work/words" "wait
+shot $out/title.png
+F2
+DOWN
+RETURN
+RETURN
+DOWN
+shot $out/book-list.png
+F1
+F1
+wait
+shot $out/question.png
+F1
+wait
+shot $out/answer.png
+close"
+
+# The long word alone: its answer page shows the scroll indicator.
+n=$(ls "$work/words"/*.txt | wc -l)
+downs=$(for i in $(seq 2 "$n"); do printf 'DOWN\n'; done)
+run "$work/words" "wait
+F2
+DOWN
+RETURN
+RETURN
+$downs
+RETURN
+F1
+F1
+wait
+F1
+wait
+DOWN
+DOWN
+shot $out/answer-scrolled.png
+close"
+
+# A drill of one word, to the finished screen.
+mkdir -p "$work/one"
+printf 'apple,りんご,果物\n' | iconv -f UTF-8 -t CP932 > "$work/one/one.txt"
+run "$work/one" "wait
+F2
+DOWN
+RETURN
+RETURN
+F1
+F1
+wait
+F1
+RIGHT
+wait
+shot $out/finished.png
+close"
+
+# A progress file but no word book: the listing's error box.
+run "$work/none" "wait
+close"
+run "$work/none" "wait
+shot $out/error.png"
+echo "Screenshots written to docs/"
