@@ -47,7 +47,6 @@ run "$work/words" "wait
 F2
 DOWN
 RETURN
-RETURN
 $downs
 RETURN
 F1
