@@ -11,7 +11,4 @@ void InitContext() {}
 void FreeContext(HWND hwnd) {}
 LRESULT CALLBACK MainWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) { return 0; }
 BOOL CALLBACK AboutDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) { return FALSE; }
-void ReportFatal(int32_t fc, int32_t ec, int32_t pa) {}
 int32_t InputHandlerOps::HandleCommand(HWND hwnd, WORD id, WORD code) { return 2; }
-const RESOURCE_ENTRY kModuleResources[] = {{nullptr, nullptr, nullptr, 0}};
-const size_t kModuleResourceCount = 0;
