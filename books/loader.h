@@ -13,6 +13,8 @@ struct LoadJob {
   uint32_t bytesRead;  // bytes read from all books so far
   uint8_t* scanStart;  // first byte of wordData
   uint8_t* scanPos;    // first byte of the next line to index
+  uint32_t textLen;    // length of the text appended to wordData so far (it ends at a zero byte)
+  uint32_t bookLeft;   // bytes of the open book still to read: what the listing recorded for it
 };
 
 inline constexpr UINT_PTR kLoadTimerId = 500;

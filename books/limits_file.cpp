@@ -1,0 +1,139 @@
+// The limits file tavelko.ini: six "key=number" settings found by plain text search.
+//
+// The reader needs no line structure: each key is looked up anywhere in the text, and its value
+// is the number after the first "=" that follows it. A value outside its range falls back to
+// the default, so every table the limits size can be allocated and holds the fixed texts.
+#include "app/context.h"
+#include "books/limits.h"
+#include "books/state_files.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr WCHAR kLimitsFile[] = L"\\tavelko.ini";
+
+struct LimitKey {
+  const char* key;
+  int32_t AppContext::*field;
+  int32_t defaultValue;
+  const char* format;  // the line WriteDefaultLimits writes
+};
+
+constexpr LimitKey kKeys[] = {
+    {"bcount", &AppContext::bcount, kDefaultBcount, "bcount=%d\n"},
+    {"bnlen", &AppContext::bnlen, kDefaultBnlen, "bnlen=%d\n"},
+    {"qlen", &AppContext::qlen, kDefaultQlen, "qlen=%d\n"},
+    {"alen", &AppContext::alen, kDefaultAlen, "alen=%d\n"},
+    {"mcount", &AppContext::mcount, kDefaultMcount, "mcount=%d\n"},
+    {"llen", &AppContext::llen, kDefaultLlen, "llen=%d\n"},
+};
+
+void SetDefaults() {
+  for (const LimitKey& k : kKeys) appContext.*k.field = k.defaultValue;
+}
+
+// atoi's reading (leading blanks, an optional sign, digits up to the first other character, 0
+// without digits), but a value too large for int64 saturates instead of being undefined.
+int64_t ParseNumber(const char* s) {
+  while (*s == ' ' || (*s >= '\t' && *s <= '\r')) ++s;
+  bool negative = false;
+  if (*s == '+' || *s == '-') negative = (*s++ == '-');
+  int64_t value = 0;
+  for (; *s >= '0' && *s <= '9'; ++s) {
+    if (value < INT64_MAX / 10) value = value * 10 + (*s - '0');
+  }
+  return negative ? -value : value;
+}
+
+void ApplyKeys(const char* text) {
+  for (const LimitKey& k : kKeys) {
+    const char* at = std::strstr(text, k.key);
+    if (!at) continue;
+    const char* eq = std::strchr(at + std::strlen(k.key), '=');
+    if (!eq) continue;
+    const int64_t value = ParseNumber(eq + 1);
+    const LimitRange r = LimitRangeOf(k.key);
+    if (value >= r.min && value <= r.max) appContext.*k.field = int32_t(value);
+  }
+}
+
+}  // namespace
+
+LimitRange LimitRangeOf(const char* key) {
+  for (const LimitRange& r : kLimitRanges) {
+    if (std::strcmp(r.key, key) == 0) return r;
+  }
+  return {key, 0, 0};
+}
+
+int32_t StateFileOps::LoadLimits() {
+  SetDefaults();
+  BuildPath(kLimitsFile);
+  HANDLE file = CreateFileW(appContext.pathBuf, GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return WriteDefaultLimits();
+
+  const DWORD size = GetFileSize(file, nullptr);
+  if (size == INVALID_FILE_SIZE) {
+    CloseHandle(file);
+    ReportFatal(11, 16, 0);
+    return 1;
+  }
+  // LPTR zero-fills: the text is terminated after its last byte.
+  char* text = static_cast<char*>(LocalAlloc(LPTR, size_t(size) + 1));
+  if (!text) {
+    CloseHandle(file);
+    ReportFatal(11, 0, 0);
+    return 1;
+  }
+  DWORD got = 0;
+  const BOOL ok = ReadFile(file, text, size, &got, nullptr);
+  CloseHandle(file);
+  if (!ok) {
+    LocalFree(text);
+    ReportFatal(11, 13, 0);
+    return 1;
+  }
+  if (got < size) {
+    LocalFree(text);
+    ReportFatal(11, 13, 1);
+    return 1;
+  }
+  ApplyKeys(text);
+  LocalFree(text);
+  return 0;
+}
+
+int32_t StateFileOps::WriteDefaultLimits() {
+  BuildPath(kLimitsFile);
+  HANDLE file = CreateFileW(appContext.pathBuf, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    ReportFatal(10, 14, 0);
+    return 1;
+  }
+  char* line = static_cast<char*>(LocalAlloc(LPTR, 1025));
+  if (!line) {
+    CloseHandle(file);
+    ReportFatal(10, 0, 0);
+    return 1;
+  }
+  for (const LimitKey& k : kKeys) {
+    std::memset(line, 0, 1024);
+    std::snprintf(line, 1024, k.format, k.defaultValue);
+    const DWORD length = DWORD(std::strlen(line));
+    DWORD written = 0;
+    const BOOL ok = WriteFile(file, line, length, &written, nullptr);
+    if (!ok || written < length) {
+      LocalFree(line);
+      CloseHandle(file);
+      ReportFatal(10, 15, ok ? 1 : 0);
+      return 1;
+    }
+  }
+  CloseHandle(file);
+  LocalFree(line);
+  return 0;
+}

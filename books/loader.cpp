@@ -1,0 +1,243 @@
+// The incremental loader: each tick of the load timer runs one bounded step.
+//
+//   0 check    a book must have been listed
+//   1 prepare  the LoadJob, the read buffer and wordData, sized from the listed sizes
+//   2 open     the next selected slot
+//   3 read     one chunk of at most 1024 bytes of the open book
+//   4 index    up to ten lines
+//   5 finish   the checks against a saved drill, the first word
+//
+// wordData is sized once per load from the sizes the listing recorded. A book is read only up to
+// its recorded size and never past the room left in wordData, so a file that grew, or a listing
+// made again during the load, cannot make the reader write past the buffer. Indexing stops at
+// mcount lines; the drill uses those.
+#include "app/context.h"
+#include "books/loader.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t kChunk = 1024;
+constexpr uint32_t kLinesPerTick = 10;
+
+constexpr WCHAR kNothingListed[] = L"単語帳が選択されていません\n";
+constexpr WCHAR kOpenFailed[] = L"ファイルオープンに失敗しました\n";
+constexpr WCHAR kFewerWords[] =
+    L"セーブ時よりも合計単語件数が減っています。\nMENUより「やりなおし」を選択してください";
+constexpr WCHAR kNoWords[] = L"単語帳内に使用可能な単語データがありませんでした\n";
+
+void FreeJob() {
+  if (!loadJob) return;
+  if (loadJob->file != INVALID_HANDLE_VALUE) CloseHandle(loadJob->file);
+  if (loadJob->readBuf) LocalFree(loadJob->readBuf);
+  LocalFree(loadJob);
+  loadJob = nullptr;
+}
+
+void FreeWordData() {
+  if (appContext.wordData) LocalFree(appContext.wordData);
+  appContext.wordData = nullptr;
+  appContext.wordDataLen = 0;
+  appContext.wordCount = 0;
+}
+
+// A fatal report of the loader: later ticks, also those inside the report's box, do nothing.
+void Abort(int32_t pa) {
+  loadAborted = 1;
+  ReportFatal(4, 0, pa);
+}
+
+// Ends the load: stops the timer, shows the message if any, switches to screen next and redraws
+// as the window procedure does.
+void EndLoad(HWND hwnd, const WCHAR* message, int32_t next) {
+  FreeJob();
+  appContext.loading = 0;
+  if (!KillTimer(hwnd, loadTimerId)) {
+    loadAborted = 1;
+    ReportFatal(4, 3, 0);
+    return;
+  }
+  loadTimerId = 0;
+  if (message) MessageBoxW(hwnd, message, L"エラー", MB_OK);
+  appContext.screen = next;
+  appContext.screenRequested = next;
+  // After a fatal report the tables are gone and nothing more is drawn.
+  if (errorShown == 1 || !canvas) return;
+  if (canvas->ComposeScreen(hwnd, &appContext) == 0) InvalidateRect(hwnd, nullptr, FALSE);
+}
+
+bool Selected(uint32_t slot) {
+  const int32_t* flags = appContext.progress ? appContext.progress->bookSelected : nullptr;
+  return flags && flags[slot] == 1;
+}
+
+void Check(HWND hwnd) {
+  if (appContext.bookFound != 0) {
+    appContext.loadStep = 1;
+  } else {
+    EndLoad(hwnd, kNothingListed, SCREEN_TITLE);
+  }
+}
+
+void Prepare() {
+  loadJob = static_cast<LoadJob*>(LocalAlloc(LPTR, sizeof(LoadJob)));
+  if (!loadJob) return Abort(0);
+  loadJob->file = INVALID_HANDLE_VALUE;
+  loadJob->readBuf = static_cast<uint8_t*>(LocalAlloc(LPTR, kChunk + 1));
+  if (!loadJob->readBuf) {
+    FreeJob();
+    return Abort(1);
+  }
+
+  // Summed wide: the sizes of many large books must not wrap to a small buffer.
+  uint64_t total = 0;
+  const int32_t listed = appContext.bookFound < appContext.bcount ? appContext.bookFound
+                                                                   : appContext.bcount;
+  for (int32_t i = 0; i < listed; ++i) {
+    if (Selected(uint32_t(i))) total += uint64_t(uint32_t(bookFileSizes[i])) + 1;
+  }
+  FreeWordData();
+  // Offsets into wordData and wordDataLen + 1 must fit 32 bits; a larger sum is memory the
+  // device cannot give either.
+  if (total < UINT32_MAX) {
+    appContext.wordData = static_cast<uint8_t*>(LocalAlloc(LPTR, size_t(total) + 1));
+  }
+  if (!appContext.wordData) {
+    FreeJob();
+    return Abort(2);
+  }
+  appContext.wordDataLen = uint32_t(total);
+  loadJob->bytesRead = 0;
+  loadJob->textLen = 0;
+  loadJob->bookIndex = 0;
+  appContext.wordCount = 0;
+  appContext.loadStep = 2;
+}
+
+// Builds exeDir + "\" + the name in slot s in pathBuf; false when it does not fit.
+bool BuildBookPath(uint32_t slot) {
+  WCHAR suffix[kPathCapacity + 1];
+  const WCHAR* name = appContext.bookNames + size_t(slot) * size_t(appContext.bnlen);
+  const size_t nameLen = wcsnlen(name, size_t(appContext.bnlen));
+  if (nameLen >= size_t(kPathCapacity) - 1) {
+    appContext.pathBuf[0] = L'\0';
+    return false;
+  }
+  suffix[0] = L'\\';
+  wmemcpy(suffix + 1, name, nameLen);
+  suffix[nameLen + 1] = L'\0';
+  return BuildPath(suffix);
+}
+
+void OpenNext(HWND hwnd) {
+  LoadJob& job = *loadJob;
+  const uint32_t slots = appContext.bcount > 0 ? uint32_t(appContext.bcount) : 0;
+  while (job.bookIndex < slots && !Selected(job.bookIndex)) ++job.bookIndex;
+
+  if (job.bookIndex < slots) {
+    const uint32_t slot = job.bookIndex;
+    if (BuildBookPath(slot)) {
+      job.file = CreateFileW(appContext.pathBuf, GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
+    if (job.file == INVALID_HANDLE_VALUE) {
+      FreeJob();
+      return EndLoad(hwnd, kOpenFailed, SCREEN_TITLE);
+    }
+    // A slot at or beyond bookFound has no recorded size; the room left in wordData still
+    // bounds what is read.
+    const bool listed = int64_t(slot) < int64_t(appContext.bookFound);
+    job.bookLeft = listed ? uint32_t(bookFileSizes[slot]) : 0;
+    appContext.loadStep = 3;
+    return;
+  }
+
+  LocalFree(job.readBuf);
+  job.readBuf = nullptr;
+  job.scanStart = job.scanPos = appContext.wordData;
+  appContext.loadStep = 4;
+}
+
+void ReadChunk() {
+  LoadJob& job = *loadJob;
+  // wordData[bytesRead] is zeroed after every chunk, so bytesRead never passes wordDataLen.
+  const uint32_t room = appContext.wordDataLen - job.bytesRead;
+  uint32_t toRead = kChunk;
+  if (toRead > job.bookLeft) toRead = job.bookLeft;
+  if (toRead > room) toRead = room;
+
+  DWORD n = 0;
+  const bool ok = toRead > 0 && ReadFile(job.file, job.readBuf, toRead, &n, nullptr) == TRUE;
+  if (ok && n > 0) {
+    if (n > toRead) n = toRead;
+    job.readBuf[n] = 0;
+    // The chunk is appended as a string: a zero byte hides the rest of it, and the next chunk
+    // follows the appended text directly.
+    const size_t len = strnlen(reinterpret_cast<const char*>(job.readBuf), n);
+    std::memcpy(appContext.wordData + job.textLen, job.readBuf, len);
+    job.textLen += uint32_t(len);
+    job.bytesRead += n;
+    job.bookLeft -= n;
+    appContext.wordData[job.bytesRead] = 0;
+    return;
+  }
+  // End of the book, its recorded size reached, or a failed read (not reported): the book keeps
+  // what was read of it.
+  CloseHandle(job.file);
+  job.file = INVALID_HANDLE_VALUE;
+  ++job.bookIndex;
+  appContext.loadStep = 2;
+}
+
+void IndexLines() {
+  LoadJob& job = *loadJob;
+  const uint32_t cap = appContext.mcount > 0 ? uint32_t(appContext.mcount) : 0;
+  for (uint32_t i = 0; i < kLinesPerTick; ++i) {
+    const char* from = reinterpret_cast<const char*>(job.scanPos);
+    const char* lf = appContext.wordCount < cap ? std::strchr(from, '\n') : nullptr;
+    if (!lf) {
+      appContext.loadStep = 5;
+      return;
+    }
+    appContext.lineOffsets[appContext.wordCount] = uint32_t(job.scanPos - job.scanStart);
+    ++appContext.wordCount;
+    job.scanPos = reinterpret_cast<uint8_t*>(const_cast<char*>(lf)) + 1;
+  }
+}
+
+void Finish(HWND hwnd) {
+  DrillProgress& p = *appContext.progress;
+  if (p.total != 0 && p.total > appContext.wordCount) {
+    return EndLoad(hwnd, kFewerWords, SCREEN_TITLE);
+  }
+  if (appContext.wordCount == 0) return EndLoad(hwnd, kNoWords, SCREEN_TITLE);
+  p.total = appContext.wordCount;
+  ChooseWord();
+  appContext.cursor = 0;
+  appContext.scrollMax = 0;
+  EndLoad(hwnd, nullptr, SCREEN_QUESTION);
+}
+
+}  // namespace
+
+void CALLBACK LoadTick(HWND hwnd, UINT, UINT_PTR, DWORD) {
+  if (loadAborted == 1) return;
+  if (appContext.loading != 1) return;
+  switch (appContext.loadStep) {
+    case 0:
+      return Check(hwnd);
+    case 1:
+      return Prepare();
+    case 2:
+      return loadJob ? OpenNext(hwnd) : void();
+    case 3:
+      return loadJob ? ReadChunk() : void();
+    case 4:
+      return loadJob ? IndexLines() : void();
+    case 5:
+      return Finish(hwnd);
+    default:
+      return;
+  }
+}
