@@ -4,12 +4,7 @@
 
 #pragma GCC diagnostic ignored "-Wunused-parameter"
 
-BOOL SHInitExtraControls(void) { return {}; }
 BOOL SHCreateMenuBar(SHMENUBARINFO* info) { return {}; }
-BOOL SHHandleWMActivate(HWND hwnd, WPARAM wParam, LPARAM lParam, SHACTIVATEINFO* info,
-                        DWORD flags) { return {}; }
-BOOL SHHandleWMSettingChange(HWND hwnd, WPARAM wParam, LPARAM lParam, SHACTIVATEINFO* info) { return {}; }
-BOOL SHInitDialog(PSHINITDLGINFO info) { return {}; }
 BOOL GetMenuItemInfoW(HMENU menu, UINT item, BOOL byPosition, LPMENUITEMINFOW info) { return {}; }
 DWORD CheckMenuItem(HMENU menu, UINT item, UINT flags) { return {}; }
 HMENU LoadMenuW(HINSTANCE instance, LPCWSTR name) { return {}; }
@@ -21,24 +16,17 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) { return {
 INT_PTR DialogBoxIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW dialogTemplate, HWND owner,
                                 DLGPROC dialogProc, LPARAM initParam) { return {}; }
 BOOL EndDialog(HWND dialog, INT_PTR result) { return {}; }
-HRSRC FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type) { return {}; }
-HGLOBAL LoadResource(HMODULE module, HRSRC resource) { return {}; }
-DWORD SizeofResource(HMODULE module, HRSRC resource) { return {}; }
-int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int capacity) { return {}; }
-HICON LoadIconW(HINSTANCE instance, LPCWSTR name) { return {}; }
 
-#include "platform/screen.h"
-#include "platform/testing.h"
+#include "platform/shell_internal.h"
 
-namespace plat {
-void resetShell() {}
-void resetScreen() {}
-namespace screen {
-void markChanged() {}
-void presentIfChanged() {}
-const Surface& lastFrame() { static Surface s; return s; }
-int width() { return 480; }
-int height() { return 640; }
-bool tapTaskbar(int, int) { return false; }
-}  // namespace screen
-}  // namespace plat
+namespace plat::shell {
+bool dialogWantsOk(HWND) { return false; }
+void setDialogFlags(HWND, DWORD) {}
+HWND openPopup(HMENU, HWND, HWND) { return nullptr; }
+HWND openPopupWindow() { return nullptr; }
+void closePopup() {}
+bool isMenu(HMENU) { return false; }
+void resetMenus() {}
+void resetAccelerators() {}
+void resetDialogs() {}
+}  // namespace plat::shell
