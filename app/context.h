@@ -50,6 +50,9 @@ BOOL InitInstance(HINSTANCE hInstance, int nCmdShow);
 void InitContext();
 void FreeContext(HWND hwnd);
 LRESULT CALLBACK MainWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// The redraw step after a handler asked for it: composes the current screen into the back
+// buffer and invalidates the window. Does nothing once a fatal error has been reported.
+void RedrawScreen(HWND hwnd);
 BOOL CALLBACK AboutDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Shows the message of ec with the three codes once per run, then destroys the main window.

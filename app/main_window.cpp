@@ -1,0 +1,182 @@
+// The main window's procedure: creation, routing of keys, commands and paints, closing and the
+// teardown.
+#include "app/context.h"
+#include "books/book_list.h"
+#include "books/state_files.h"
+#include "res/resource_ids.h"
+
+#include <cstring>
+
+namespace {
+
+// Set by the destroy steps, cleared at creation. Messages that are still dispatched after the
+// teardown (a queued key, a paint) find the tables gone and do nothing.
+bool tornDown = false;
+
+bool Stopped() { return tornDown || errorShown == 1; }
+
+void CreateMenuBar(HWND hwnd) {
+  std::memset(&menuBarInfo, 0, sizeof menuBarInfo);
+  menuBarInfo.cbSize = sizeof menuBarInfo;
+  menuBarInfo.hwndParent = hwnd;
+  menuBarInfo.nToolBarId = IDM_MENU;
+  menuBarInfo.hInstRes = appContext.hInstance;
+  if (!SHCreateMenuBar(&menuBarInfo)) {
+    appContext.hwndMenuBar = nullptr;
+    return;
+  }
+  appContext.hwndMenuBar = menuBarInfo.hwndMB;
+
+  // The popup menu is the lParam of the second soft key, the drop-down "MENU".
+  TBBUTTONINFOW button = {};
+  button.cbSize = sizeof button;
+  button.dwMask = TBIF_LPARAM | TBIF_BYINDEX;
+  SendMessageW(appContext.hwndMenuBar, TB_GETBUTTONINFOW, 1, LPARAM(&button));
+  appContext.hMenuPopup = reinterpret_cast<HMENU>(button.lParam);
+}
+
+void CreateBackBuffer(HWND hwnd) {
+  GetClientRect(hwnd, &appContext.clientRect);
+  HDC windowDC = GetDC(hwnd);
+  HBITMAP bitmap =
+      CreateCompatibleBitmap(windowDC, appContext.clientRect.right, appContext.clientRect.bottom);
+  canvas->memDC = CreateCompatibleDC(windowDC);
+  ReleaseDC(hwnd, windowDC);
+  // The bitmap stays selected as the drawing surface; deleting the handle leaves it to the
+  // device context.
+  SelectObject(canvas->memDC, bitmap);
+  DeleteObject(bitmap);
+  canvas->lastScreen = 0;
+}
+
+// The check mark of "ランダム" from the stored order, when the item can be probed.
+void ShowOrderMark() {
+  const UINT wanted = drillProgress.randomOrder != 0 ? MF_CHECKED : MF_UNCHECKED;
+  MENUITEMINFOW item = {};
+  item.cbSize = sizeof item;
+  item.fMask = MIIM_STATE | MIIM_ID;
+  if (GetMenuItemInfoW(appContext.hMenuPopup, IDM_RANDOM, FALSE, &item)) {
+    CheckMenuItem(appContext.hMenuPopup, IDM_RANDOM, wanted | MF_BYCOMMAND);
+  }
+}
+
+// Each step after a fatal report is skipped: the report has already run the teardown.
+void OnCreate(HWND hwnd) {
+  tornDown = false;
+  CreateMenuBar(hwnd);
+
+  std::memset(&activateInfo, 0, sizeof activateInfo);
+  activateInfo.cbSize = sizeof activateInfo;
+  errorShown = 0;
+  mainWindow = hwnd;
+
+  InitContext();
+  if (Stopped()) return;
+
+  CreateBackBuffer(hwnd);
+
+  std::memset(&drillProgress, 0, sizeof drillProgress);
+  drillProgress.bookSelected = static_cast<int32_t*>(
+      LocalAlloc(LPTR, sizeof(int32_t) * (size_t(appContext.bcount) + 1)));
+  if (drillProgress.bookSelected == nullptr) {
+    ReportFatal(6, 0, 0);
+    return;
+  }
+
+  const int32_t read = StateFiles.LoadProgress();
+  if (Stopped()) return;
+  if (read == 0) {
+    ListBooks(&appContext.bookFound);
+    if (Stopped()) return;
+  }
+  ShowOrderMark();
+}
+
+void OnClose(HWND hwnd) {
+  if (Stopped()) return;  // nothing is saved once the teardown ran
+  if (appContext.screen == SCREEN_FINISHED) {
+    // A finished drill is not resumed at the next start.
+    drillProgress.page = 0;
+    drillProgress.total = 0;
+    drillProgress.misses = 0;
+  }
+  if (StateFiles.SaveProgress() == 0) SendMessageW(hwnd, WM_DESTROY, 0, 0);
+  // When the save failed, its report has sent the destroy message already.
+}
+
+// Safe to run more than once: each release tests for presence and clears what it released.
+void OnDestroy(HWND hwnd) {
+  if (drillProgress.bookSelected) {
+    LocalFree(drillProgress.bookSelected);
+    drillProgress.bookSelected = nullptr;
+  }
+  if (canvas && canvas->memDC) {
+    DeleteDC(canvas->memDC);
+    canvas->memDC = nullptr;
+  }
+  FreeContext(hwnd);
+  if (appContext.hwndMenuBar) {
+    DestroyWindow(appContext.hwndMenuBar);
+    appContext.hwndMenuBar = nullptr;
+    appContext.hMenuPopup = nullptr;  // went with the menu bar
+  }
+  tornDown = true;
+  PostQuitMessage(0);
+}
+
+void OnPaint(HWND hwnd) {
+  if (Stopped() || canvas == nullptr || canvas->memDC == nullptr) {
+    // Nothing to draw from (the teardown ran, or creation has not made the back buffer yet):
+    // validate so that the paint request ends.
+    PAINTSTRUCT ps;
+    BeginPaint(hwnd, &ps);
+    EndPaint(hwnd, &ps);
+    return;
+  }
+  canvas->PaintWindow(hwnd, &appContext);
+}
+
+}  // namespace
+
+void RedrawScreen(HWND hwnd) {
+  if (Stopped() || canvas == nullptr) return;
+  appContext.screenRequested = appContext.screen;
+  if (canvas->ComposeScreen(hwnd, &appContext) == 0) InvalidateRect(hwnd, nullptr, FALSE);
+}
+
+LRESULT CALLBACK MainWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CREATE:
+      OnCreate(hwnd);
+      return 0;
+    case WM_DESTROY:
+      OnDestroy(hwnd);
+      return 0;
+    case WM_ACTIVATE:
+      SHHandleWMActivate(hwnd, wParam, lParam, &activateInfo, 0);
+      return 0;
+    case WM_PAINT:
+      OnPaint(hwnd);
+      return 0;
+    case WM_CLOSE:
+      OnClose(hwnd);
+      return 0;
+    case WM_SETTINGCHANGE:
+      SHHandleWMSettingChange(hwnd, wParam, lParam, &activateInfo);
+      return 0;
+    case WM_KEYDOWN:
+      if (!Stopped() && InputHandler.HandleKey(hwnd, LOWORD(wParam)) == 1) RedrawScreen(hwnd);
+      return 0;
+    case WM_KEYUP:
+      return 0;
+    case WM_COMMAND: {
+      if (Stopped()) return 0;
+      const int32_t r = InputHandler.HandleCommand(hwnd, LOWORD(wParam), HIWORD(wParam));
+      if (r == 1) RedrawScreen(hwnd);
+      if (r == 2) return DefWindowProcW(hwnd, WM_COMMAND, wParam, lParam);
+      return 0;
+    }
+    default:
+      return DefWindowProcW(hwnd, message, wParam, lParam);
+  }
+}
