@@ -15,7 +15,15 @@ void runModal(HWND owner, const bool& done);
 // window or to an open modal box).
 void queueInput(const InputEvent& e);
 
-// The exit status for the process when the input has ended (headless script done).
+// Takes the next message without waiting, in GetMessageW's order; false when there is none.
+bool takeMessage(MSG& msg);
+// The earliest deadline of a running timer (a time of backend().now()), or kNoDeadline.
+uint64_t nextTimerDeadline();
+// Drops the timers of a window being destroyed and the messages queued for it.
+void forgetWindow(HWND hwnd);
+
+// The input has ended (headless script done): flushes the text log and standard streams and
+// ends the process at once with status 0, as if it were killed (no teardown, nothing saved).
 [[noreturn]] void endOfInput();
 
 }  // namespace plat::loop

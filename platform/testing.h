@@ -24,6 +24,18 @@ struct ShownBox {
 };
 const std::vector<ShownBox>& shownBoxes();
 
+// The shell's boxes ask these: whether to answer at once, and to record a box shown.
+bool autoAnswerBoxes();
+void recordBox(const std::wstring& caption, const std::wstring& text);
+
+// Gives the headless backend a script (syntax of headless.h) for the loops that wait for input
+// (GetMessageW, modal loops). False, with the reason in error when given, for a malformed line.
+// Without a script, a loop that waits for input with no timer pending aborts the test.
+bool setScript(const std::string& text, std::string* error = nullptr);
+// True after reset() in this process (a test), and when a script was given since.
+bool inProcess();
+bool scriptGiven();
+
 // Dispatches messages until nothing is queued, nothing is invalid and no timer is due at the
 // current time. Returns false when WM_QUIT was taken (it is not put back).
 bool runUntilIdle();
