@@ -1,0 +1,411 @@
+// Files, directory listing and the module path, against a temporary folder on the real disk.
+#include "platform/faults.h"
+#include "platform/settings.h"
+#include "platform/testing.h"
+#include "platform/win32.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using plat::faults::Call;
+
+namespace {
+
+class FilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    plat::testing::reset();
+    plat::faults::reset();
+    plat::resetFiles();
+    char tmpl[] = "/tmp/tavelko-files-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    folder = tmpl;
+    plat::settings() = plat::Settings{};
+    plat::settings().programFolder = folder;
+  }
+  void TearDown() override {
+    plat::resetFiles();
+    plat::faults::reset();
+    fs::remove_all(folder);
+  }
+
+  std::string posix(const std::string& name) const { return folder + "/" + name; }
+  // The Win32 path of a file in the folder, as the application builds it.
+  std::wstring win(const std::wstring& name) const {
+    std::wstring w(folder.begin(), folder.end());
+    for (wchar_t& c : w)
+      if (c == L'/') c = L'\\';
+    return w + L"\\" + name;
+  }
+  void put(const std::string& name, const std::string& bytes) const {
+    std::ofstream(posix(name), std::ios::binary) << bytes;
+  }
+  std::string get(const std::string& name) const {
+    std::ifstream in(posix(name), std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  std::vector<std::string> entries() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  HANDLE openRead(const std::wstring& name) const {
+    return CreateFileW(win(name).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+  HANDLE openWrite(const std::wstring& name) const {
+    return CreateFileW(win(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+
+  std::string folder;
+};
+
+// ---------------------------------------------------------------------------------------------
+// CreateFileW, ReadFile, WriteFile, CloseHandle
+
+TEST_F(FilesTest, CreateAlwaysReplacesTheTargetOnlyAtClose) {
+  put("a.sav", "old");
+  HANDLE h = openWrite(L"a.sav");
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD n = 0;
+  ASSERT_TRUE(WriteFile(h, "new!", 4, &n, nullptr));
+  EXPECT_EQ(n, 4u);
+  EXPECT_EQ(get("a.sav"), "old");  // nothing replaced before the close
+  ASSERT_TRUE(CloseHandle(h));
+  EXPECT_EQ(get("a.sav"), "new!");
+  EXPECT_EQ(entries(), std::vector<std::string>{"a.sav"});  // no temporary file left
+  struct stat st;
+  ASSERT_EQ(stat(posix("a.sav").c_str(), &st), 0);
+  const mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(st.st_mode & 0777, 0644 & ~mask);
+}
+
+TEST_F(FilesTest, FailedOrShortWriteKeepsThePreviousFile) {
+  struct Case {
+    unsigned failingWrite;
+    bool shortTransfer;
+    BOOL result;
+    DWORD moved;
+  };
+  for (const Case& c : {Case{1, false, FALSE, 0}, Case{2, false, FALSE, 0},
+                        Case{1, true, TRUE, 2}, Case{2, true, TRUE, 2}}) {
+    SCOPED_TRACE(testing::Message() << "write " << c.failingWrite << " short " << c.shortTransfer);
+    put("a.sav", "previous");
+    plat::faults::reset();
+    plat::faults::arm(Call::WriteFile, c.failingWrite, c.shortTransfer);
+    HANDLE h = openWrite(L"a.sav");
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    for (unsigned i = 1; i <= 3; ++i) {
+      DWORD n = 99;
+      const BOOL r = WriteFile(h, "abcd", 4, &n, nullptr);
+      EXPECT_EQ(r, i == c.failingWrite ? c.result : TRUE);
+      EXPECT_EQ(n, i == c.failingWrite ? c.moved : 4u);
+    }
+    EXPECT_TRUE(CloseHandle(h));
+    EXPECT_EQ(get("a.sav"), "previous");
+    EXPECT_EQ(entries(), std::vector<std::string>{"a.sav"});
+  }
+}
+
+TEST_F(FilesTest, CreateAlwaysMakesAMissingFile) {
+  HANDLE h = openWrite(L"new.ini");
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD n = 0;
+  EXPECT_TRUE(WriteFile(h, "x=1\n", 4, &n, nullptr));
+  EXPECT_TRUE(CloseHandle(h));
+  EXPECT_EQ(get("new.ini"), "x=1\n");
+}
+
+TEST_F(FilesTest, ReadsToTheEndAndThenZero) {
+  put("b.txt", "0123456789");
+  HANDLE h = openRead(L"b.txt");
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD high = 7;
+  EXPECT_EQ(GetFileSize(h, &high), 10u);
+  EXPECT_EQ(high, 0u);
+  char buf[8] = {};
+  DWORD n = 0;
+  ASSERT_TRUE(ReadFile(h, buf, 8, &n, nullptr));
+  EXPECT_EQ(std::string(buf, n), "01234567");
+  ASSERT_TRUE(ReadFile(h, buf, 8, &n, nullptr));
+  EXPECT_EQ(std::string(buf, n), "89");
+  ASSERT_TRUE(ReadFile(h, buf, 8, &n, nullptr));
+  EXPECT_EQ(n, 0u);
+  EXPECT_TRUE(CloseHandle(h));
+}
+
+TEST_F(FilesTest, ReadFaultsFailOrMoveFewerBytes) {
+  put("b.txt", "0123456789");
+  HANDLE h = openRead(L"b.txt");
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  char buf[4];
+  DWORD n = 99;
+  plat::faults::arm(Call::ReadFile, 1);
+  EXPECT_FALSE(ReadFile(h, buf, 4, &n, nullptr));
+  EXPECT_EQ(n, 0u);
+  plat::faults::arm(Call::ReadFile, 1, true);
+  EXPECT_TRUE(ReadFile(h, buf, 4, &n, nullptr));
+  EXPECT_LT(n, 4u);
+  EXPECT_EQ(std::string(buf, n), std::string("0123").substr(0, n));
+  EXPECT_TRUE(ReadFile(h, buf, 4, &n, nullptr));  // the fault fired once
+  EXPECT_EQ(n, 4u);
+  plat::faults::arm(Call::GetFileSize, 1);
+  EXPECT_EQ(GetFileSize(h, nullptr), INVALID_FILE_SIZE);
+  EXPECT_EQ(GetFileSize(h, nullptr), 10u);
+  EXPECT_TRUE(CloseHandle(h));
+  plat::faults::arm(Call::CreateFileW, 1);
+  EXPECT_EQ(openRead(L"b.txt"), INVALID_HANDLE_VALUE);
+}
+
+TEST_F(FilesTest, SizeOfFourGibibytesHasAHighWord) {
+  ASSERT_EQ(truncate((put("big.txt", ""), posix("big.txt")).c_str(), (1LL << 32) + 5), 0);
+  HANDLE h = openRead(L"big.txt");
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD high = 0;
+  EXPECT_EQ(GetFileSize(h, &high), 5u);
+  EXPECT_EQ(high, 1u);
+  EXPECT_TRUE(CloseHandle(h));
+}
+
+TEST_F(FilesTest, DirectoriesAndUnmappablePathsAreNeverOpened) {
+  fs::create_directory(posix("dir"));
+  fs::create_directory(posix("x.txt"));
+  const std::wstring bad{L'\\', L't', wchar_t(0xD800)};  // a lone surrogate
+  for (const std::wstring& path : {win(L"dir"), win(L"dir\\"), win(L""), win(L"x.txt"),
+                                   std::wstring(L""), bad, win(L"missing.txt")}) {
+    SCOPED_TRACE(std::string(path.begin(), path.end()));
+    EXPECT_EQ(CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+              INVALID_HANDLE_VALUE);
+    if (path != win(L"missing.txt")) {
+      EXPECT_EQ(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr),
+                INVALID_HANDLE_VALUE);
+    }
+  }
+  EXPECT_TRUE(fs::is_directory(posix("dir")));
+  EXPECT_TRUE(fs::is_directory(posix("x.txt")));
+  EXPECT_EQ(entries(), (std::vector<std::string>{"dir", "x.txt"}));
+}
+
+TEST_F(FilesTest, OnlyTheTwoSupportedModesOpen) {
+  put("b.txt", "x");
+  const std::wstring p = win(L"b.txt");
+  EXPECT_EQ(CreateFileW(p.c_str(), GENERIC_READ, 0, nullptr, CREATE_ALWAYS, 0, nullptr),
+            INVALID_HANDLE_VALUE);
+  EXPECT_EQ(CreateFileW(p.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+            INVALID_HANDLE_VALUE);
+  EXPECT_EQ(CreateFileW(p.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+                        nullptr),
+            INVALID_HANDLE_VALUE);
+  EXPECT_EQ(get("b.txt"), "x");
+}
+
+TEST_F(FilesTest, BadAndStaleHandlesFail) {
+  put("b.txt", "x");
+  HANDLE r = openRead(L"b.txt");
+  HANDLE w = openWrite(L"c.txt");
+  ASSERT_NE(r, INVALID_HANDLE_VALUE);
+  ASSERT_NE(w, INVALID_HANDLE_VALUE);
+  char buf[1];
+  DWORD n;
+  EXPECT_FALSE(WriteFile(r, "y", 1, &n, nullptr));  // opened for reading
+  EXPECT_FALSE(ReadFile(w, buf, 1, &n, nullptr));   // opened for writing
+  int local = 0;
+  for (HANDLE bad : {HANDLE(nullptr), INVALID_HANDLE_VALUE, HANDLE(&local)}) {
+    EXPECT_FALSE(ReadFile(bad, buf, 1, &n, nullptr));
+    EXPECT_FALSE(WriteFile(bad, "y", 1, &n, nullptr));
+    EXPECT_EQ(GetFileSize(bad, nullptr), INVALID_FILE_SIZE);
+    EXPECT_FALSE(CloseHandle(bad));
+  }
+  EXPECT_TRUE(CloseHandle(r));
+  EXPECT_TRUE(CloseHandle(w));
+  EXPECT_FALSE(CloseHandle(r));  // stale
+  EXPECT_FALSE(ReadFile(r, buf, 1, &n, nullptr));
+  EXPECT_EQ(get("b.txt"), "x");
+}
+
+TEST_F(FilesTest, ResetDiscardsAnUnfinishedWrite) {
+  put("a.sav", "old");
+  HANDLE h = openWrite(L"a.sav");
+  DWORD n;
+  ASSERT_TRUE(WriteFile(h, "new", 3, &n, nullptr));
+  plat::resetFiles();
+  EXPECT_FALSE(CloseHandle(h));
+  EXPECT_EQ(get("a.sav"), "old");
+  EXPECT_EQ(entries(), std::vector<std::string>{"a.sav"});
+}
+
+TEST_F(FilesTest, DeleteRemovesFilesButNotDirectories) {
+  put("a.txt", "x");
+  fs::create_directory(posix("d"));
+  EXPECT_TRUE(DeleteFileW(win(L"a.txt").c_str()));
+  EXPECT_FALSE(DeleteFileW(win(L"a.txt").c_str()));
+  EXPECT_FALSE(DeleteFileW(win(L"d").c_str()));
+  EXPECT_TRUE(fs::is_directory(posix("d")));
+}
+
+TEST_F(FilesTest, RelativePathsAreInTheProgramFolder) {
+  put("rel.txt", "r");
+  HANDLE h = CreateFileW(L"rel.txt", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(CloseHandle(h));
+}
+
+// ---------------------------------------------------------------------------------------------
+// FindFirstFileW, FindNextFileW, FindClose
+
+struct Found {
+  std::wstring name;
+  DWORD high, low, attributes;
+  bool operator==(const Found&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& o, const Found& f) {
+  std::string n;
+  for (wchar_t c : f.name) n += c < 0x80 ? char(c) : '?';
+  return o << n << " " << f.high << ":" << f.low << " " << f.attributes;
+}
+
+std::vector<Found> findAll(const std::wstring& pattern) {
+  std::vector<Found> out;
+  WIN32_FIND_DATAW d;
+  HANDLE h = FindFirstFileW(pattern.c_str(), &d);
+  if (h == INVALID_HANDLE_VALUE) return out;
+  do out.push_back({d.cFileName, d.nFileSizeHigh, d.nFileSizeLow, d.dwFileAttributes});
+  while (FindNextFileW(h, &d));
+  EXPECT_TRUE(FindClose(h));
+  EXPECT_FALSE(FindClose(h));
+  return out;
+}
+
+TEST_F(FilesTest, ListingIsSortedCaseBlindAndSkipsUnmappableNames) {
+  put("b.txt", "bb");
+  put("A.TXT", "a");
+  put("c.Txt", "");
+  put("d.text", "d");
+  put("e.txt.bak", "e");
+  put("back\\slash.txt", "w");
+  put("bad\xff.txt", "u");
+  put("\xe5\x8d\x98\xe8\xaa\x9e.txt", "123");  // 単語.txt
+  fs::create_directory(posix("x.txt"));
+  ASSERT_EQ(truncate((put("big.txt", ""), posix("big.txt")).c_str(), (1LL << 32) + 7), 0);
+  const DWORD N = FILE_ATTRIBUTE_NORMAL;
+  EXPECT_EQ(findAll(win(L"*.txt")), (std::vector<Found>{{L"A.TXT", 0, 1, N},
+                                                        {L"b.txt", 0, 2, N},
+                                                        {L"big.txt", 1, 7, N},
+                                                        {L"c.Txt", 0, 0, N},
+                                                        {L"x.txt", 0, 0, FILE_ATTRIBUTE_DIRECTORY},
+                                                        {L"単語.txt", 0, 3, N}}));
+}
+
+TEST_F(FilesTest, PatternsMatchWithWildcardsAndFoldedCase) {
+  for (const char* name : {"a.txt", "ab.txt", "B.TXT", "abc", "ＡＢ.txt"}) put(name, "");
+  struct Case {
+    std::wstring pattern;
+    std::vector<std::wstring> names;
+  };
+  for (const Case& c : std::vector<Case>{
+           {L"?.txt", {L"B.TXT", L"a.txt"}},
+           {L"A*", {L"a.txt", L"ab.txt", L"abc"}},
+           {L"*b*.TXT", {L"B.TXT", L"ab.txt"}},
+           {L"ａｂ.*", {L"ＡＢ.txt"}},
+           {L"*", {L"B.TXT", L"a.txt", L"ab.txt", L"abc", L"ＡＢ.txt"}},
+           {L"abc?", {}},
+           {L"a.tx", {}},
+       }) {
+    std::vector<std::wstring> got;
+    for (const Found& f : findAll(win(c.pattern))) got.push_back(f.name);
+    EXPECT_EQ(got, c.names) << std::string(c.pattern.begin(), c.pattern.end());
+  }
+}
+
+TEST_F(FilesTest, NothingToListIsAnInvalidHandle) {
+  WIN32_FIND_DATAW d;
+  put("a.doc", "");
+  for (const std::wstring& p : {win(L"*.txt"), win(L"none\\*.txt"), win(L""), std::wstring()})
+    EXPECT_EQ(FindFirstFileW(p.c_str(), &d), INVALID_HANDLE_VALUE);
+}
+
+TEST_F(FilesTest, FindFaultsFailTheSearchOrEndTheListing) {
+  put("a.txt", "");
+  put("b.txt", "");
+  put("c.txt", "");
+  WIN32_FIND_DATAW d;
+  plat::faults::arm(Call::FindFirstFileW, 1);
+  EXPECT_EQ(FindFirstFileW(win(L"*.txt").c_str(), &d), INVALID_HANDLE_VALUE);
+  plat::faults::arm(Call::FindNextFileW, 2);
+  HANDLE h = FindFirstFileW(win(L"*.txt").c_str(), &d);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_STREQ(d.cFileName, L"a.txt");
+  EXPECT_TRUE(FindNextFileW(h, &d));
+  EXPECT_STREQ(d.cFileName, L"b.txt");
+  EXPECT_FALSE(FindNextFileW(h, &d));
+  EXPECT_TRUE(FindClose(h));
+  EXPECT_FALSE(FindNextFileW(h, &d));
+  EXPECT_EQ(plat::faults::count(Call::FindFirstFileW), 2u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// GetModuleFileNameW
+
+TEST_F(FilesTest, ModulePathIsTheExecutableInTheProgramFolder) {
+  struct Case {
+    std::string folder;
+    DWORD capacity;
+    std::wstring path;  // empty: 0 is returned
+  };
+  for (const Case& c : std::vector<Case>{
+           {"/tmp/w", 260, L"\\tmp\\w\\tavelko.exe"},
+           {"/", 260, L"\\tavelko.exe"},
+           {"/tmp/w", 19, L"\\tmp\\w\\tavelko.exe"},  // exactly fits with the terminator
+           {"/tmp/w", 18, L""},                        // the terminator does not fit
+           {"/tmp/" + std::string(300, 'x'), 260, L""},
+           {"/tmp/\xe5\x8d\x98", 260, L"\\tmp\\単\\tavelko.exe"},
+           {"/tmp/a\\b", 260, L""},  // would read back as /tmp/a/b
+           {"/tmp/\xff", 260, L""},
+       }) {
+    SCOPED_TRACE(c.folder + " capacity " + std::to_string(c.capacity));
+    plat::settings().programFolder = c.folder;
+    std::vector<wchar_t> buf(c.capacity, L'#');
+    EXPECT_EQ(GetModuleFileNameW(nullptr, buf.data(), c.capacity), c.path.size());
+    EXPECT_EQ(std::wstring(buf.data()), c.path);
+  }
+  plat::settings().programFolder = "/tmp/w";
+  wchar_t buf[260] = L"#";
+  plat::faults::arm(Call::GetModuleFileNameW, 1);
+  EXPECT_EQ(GetModuleFileNameW(nullptr, buf, 260), 0u);
+  EXPECT_EQ(buf[0], L'\0');
+  EXPECT_EQ(GetModuleFileNameW(nullptr, buf, 0), 0u);
+}
+
+TEST_F(FilesTest, ModulePathLeadsBackToTheFolder) {
+  wchar_t exe[MAX_PATH];
+  const DWORD n = GetModuleFileNameW(nullptr, exe, MAX_PATH);
+  ASSERT_GT(n, 0u);
+  std::wstring dir(exe, n);
+  dir.resize(dir.rfind(L'\\'));
+  put("tavelko.ini", "bcount=9\n");
+  HANDLE h = CreateFileW((dir + L"\\tavelko.ini").c_str(), GENERIC_READ, 0, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetFileSize(h, nullptr), 9u);
+  EXPECT_TRUE(CloseHandle(h));
+}
+
+}  // namespace
