@@ -25,7 +25,9 @@ struct Converter {
 };
 
 iconv_t converterFor(unsigned codePage) {
-  static std::vector<Converter> cache;  // a handful at most; kept for the process
+  // A handful at most, kept for the process (never destroyed: text may still be converted
+  // while statics are torn down).
+  static auto& cache = *new std::vector<Converter>;
   for (const Converter& c : cache)
     if (c.codePage == codePage) return c.cd;
   std::string name;
