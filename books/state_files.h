@@ -5,7 +5,8 @@
 
 struct StateFileOps {
   // Sets the six limits: from tavelko.ini, else the defaults (writing the file when it cannot be
-  // opened). 0 when the file was read, 1 otherwise; the limits are valid in every case.
+  // opened). 0 when the file was read (or, missing, written with the defaults), 1 after a
+  // failure; the limits are valid in every case.
   int32_t LoadLimits();
   // Creates or replaces tavelko.ini with the six default lines. 0 written, 1 failed.
   int32_t WriteDefaultLimits();
