@@ -165,7 +165,7 @@ std::map<std::string, Tally> sweep(const State& before, const std::string& scrip
       ++t.points;
       SCOPED_TRACE("--fail " + spec);
       EXPECT_EQ(o.status, 0) << o.err;
-      int fc, ec, pa;
+      int fc = 0, ec = 0, pa = 0;
       if (!o.box.empty()) {
         ++t.boxes;
         ASSERT_TRUE(codesOf(o.box, fc, ec, pa)) << o.box;
