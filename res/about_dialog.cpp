@@ -13,7 +13,7 @@ const DLGITEM_RES kAboutItems[] = {
     {WS_CHILD | WS_VISIBLE | WS_GROUP | SS_LEFT | SS_NOPREFIX, 12, 36, 88, 8, IDC_ABOUT_VERSION,
      L"STATIC", L"Tavelko Version 1.0.1"},
     {WS_CHILD | WS_VISIBLE | WS_GROUP | SS_LEFT, 12, 48, 66, 8, IDC_ABOUT_NOTICE, L"STATIC",
-     L"単語暗記帳 for Linux"},
+     L"単語暗記帳 Linux"},
 };
 
 }  // namespace
