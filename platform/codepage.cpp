@@ -45,6 +45,15 @@ iconv_t converterFor(unsigned codePage) {
 
 const iconv_t kNoConverter = reinterpret_cast<iconv_t>(intptr_t(-1));
 
+// glibc's UTF-8 decoder takes sequences up to 0x7FFFFFFF; only Unicode scalar values count.
+bool allScalar(const wchar_t* from, const wchar_t* to) {
+  for (; from < to; ++from) {
+    const uint32_t u = static_cast<uint32_t>(*from);
+    if (u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) return false;
+  }
+  return true;
+}
+
 // Converts all of in; appends to out at most outLeft bytes. -1 on invalid input, -2 when the
 // output does not fit, else 0.
 int convert(iconv_t cd, char*& in, size_t& inLeft, char*& out, size_t& outLeft) {
@@ -75,7 +84,8 @@ int MultiByteToWideChar(UINT codePage, DWORD /*flags*/, LPCSTR bytes, int count,
     char* out = reinterpret_cast<char*>(buffer);
     size_t outLeft = size_t(capacity) * sizeof(wchar_t);
     if (convert(cd, in, inLeft, out, outLeft) != 0) return 0;
-    return int((reinterpret_cast<wchar_t*>(out) - buffer));
+    const wchar_t* end = reinterpret_cast<wchar_t*>(out);
+    return allScalar(buffer, end) ? int(end - buffer) : 0;
   }
 
   // Capacity 0: count what the conversion needs, through a scratch buffer.
@@ -85,7 +95,9 @@ int MultiByteToWideChar(UINT codePage, DWORD /*flags*/, LPCSTR bytes, int count,
     char* out = reinterpret_cast<char*>(scratch);
     size_t outLeft = sizeof scratch;
     const int r = convert(cd, in, inLeft, out, outLeft);
-    total += size_t(reinterpret_cast<wchar_t*>(out) - scratch);
+    const wchar_t* end = reinterpret_cast<wchar_t*>(out);
+    if (!allScalar(scratch, end)) return 0;
+    total += size_t(end - scratch);
     if (r == 0) break;
     if (r == -1) return 0;
   }

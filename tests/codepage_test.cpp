@@ -50,6 +50,8 @@ TEST_F(CodePageTest, ConvertsWithinCapacityAndRefusesInvalidBytes) {
       {"utf-8 astral", CP_UTF8, "\xf0\x9f\x98\x80", 4, 8, 1, L"\U0001F600"},
       {"utf-8 overlong", CP_UTF8, "\xc0\x80", 2, 8, 0, L""},
       {"utf-8 surrogate", CP_UTF8, "\xed\xa0\x80", 3, 8, 0, L""},
+      {"utf-8 beyond U+10FFFF", CP_UTF8, "\xf6\xad\x93\x8d", 4, 8, 0, L""},
+      {"utf-8 beyond U+10FFFF, length asked", CP_UTF8, "\xf4\x90\x80\x80", 4, 0, 0, L""},
       {"utf-8 cut", CP_UTF8, "\xe5\x8d", 2, 8, 0, L""},
       {"count 0", 932, "a", 0, 8, 0, L""},
       {"count below -1", 932, "a", -2, 8, 0, L""},
