@@ -328,6 +328,8 @@ bool raiseRemote(HWND hwnd) {
   return ask(s.remotePath, "raise\n") == "ok";
 }
 
+std::string socketPath() { return pathFor(false); }
+
 void serviceRequests() {
   auto& s = state();
   if (s.raiseRequested.exchange(false) && s.window) SetForegroundWindow(s.window);

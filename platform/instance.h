@@ -8,6 +8,8 @@
 
 #include "objects.h"
 
+#include <string>
+
 namespace plat::instance {
 
 // windows.cpp tells about top-level application windows: created, retitled, destroyed.
@@ -26,6 +28,9 @@ bool raiseRemote(HWND hwnd);
 // The message loop calls this before it takes a message: a raise request that arrived from
 // another process is carried out here, on the user-interface thread.
 void serviceRequests();
+
+// The socket path for the current program folder, empty when there is no safe place for it.
+std::string socketPath();
 
 // Stops announcing (closes and removes the socket). Part of testing::reset() and of exit.
 void reset();
