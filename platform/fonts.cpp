@@ -304,3 +304,7 @@ Font& fontOf(HFONT font) {
 }
 
 }  // namespace plat
+
+// Fontconfig loses a few hundred bytes while it parses its configuration files, whatever the
+// caller does; the leak checker of the sanitizer builds is told to pass over that library.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
