@@ -1,0 +1,64 @@
+// Any byte sequence as tavelko.ini, read by LoadLimits: every limit must come out inside its
+// range, whatever the text.
+#include "app/context.h"
+#include "books/limits.h"
+#include "books/state_files.h"
+#include "platform/settings.h"
+#include "platform/testing.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// Never destroyed: the clean-up at exit still needs it.
+std::string& Folder() {
+  static std::string* folder = [] {
+    char tmpl[] = "/tmp/tavelko-limits-fuzz-XXXXXX";
+    const char* made = mkdtemp(tmpl);
+    if (!made) abort();
+    atexit([] {
+      remove((Folder() + "/tavelko.ini").c_str());
+      remove(Folder().c_str());
+    });
+    return new std::string(made);
+  }();
+  return *folder;
+}
+
+void Check(const char* key, int32_t value) {
+  const LimitRange r = LimitRangeOf(key);
+  if (value < r.min || value > r.max) {
+    fprintf(stderr, "%s = %d outside %lld..%lld\n", key, value, (long long)r.min, (long long)r.max);
+    abort();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  plat::testing::reset();
+  plat::testing::setAutoAnswerBoxes(true);
+  plat::settings().programFolder = Folder();
+  std::memset(&appContext, 0, sizeof appContext);
+  errorShown = 0;
+  std::wstring dir;
+  for (unsigned char c : Folder()) dir += (c == '/') ? L'\\' : wchar_t(c);
+  wcsncpy(appContext.exeDir, dir.c_str(), kPathCapacity - 1);
+
+  FILE* f = fopen((Folder() + "/tavelko.ini").c_str(), "wb");
+  if (!f) abort();
+  if (size && fwrite(data, 1, size, f) != size) abort();
+  fclose(f);
+
+  if (StateFiles.LoadLimits() != 0) abort();  // an existing, readable file is always read
+  Check("bcount", appContext.bcount);
+  Check("bnlen", appContext.bnlen);
+  Check("qlen", appContext.qlen);
+  Check("alen", appContext.alen);
+  Check("mcount", appContext.mcount);
+  Check("llen", appContext.llen);
+  return 0;
+}
