@@ -30,7 +30,8 @@ LONG ClampToLong(long long v) {
 // Breaks one line at text[p]: fills line with its text (zero-terminated) and returns the number
 // of characters of text it takes. A line feed ends the line and counts in it without being part
 // of its text. A character that does not fit starts the next line, except at the start of a
-// line, where it takes the line alone so that every line takes at least one character.
+// line, where it is kept so that every line takes at least one character; whatever follows it
+// then no longer fits, but a line feed still ends that line.
 uint32_t BreakLine(HDC hdc, const WCHAR* text, uint32_t p, long long available, WCHAR* line,
                    uint32_t* lineLen) {
   uint32_t k = 0;
@@ -53,7 +54,6 @@ uint32_t BreakLine(HDC hdc, const WCHAR* text, uint32_t p, long long available, 
     }
     ++len;
     ++k;
-    if (size.cx > available) break;  // a lone character wider than the line
   }
   *lineLen = len;
   return k;
