@@ -192,6 +192,7 @@ int Font::computeAdvance(uint32_t u) {
 }
 
 int Font::slowAdvance(uint32_t u) {
+  if (u > 0x10FFFF) return computeAdvance(u);  // not a character: never cached
   if (u < 0x10000) {
     int a = computeAdvance(u);
     bmpAdvances_[u] = int16_t(a);
@@ -204,16 +205,15 @@ int Font::slowAdvance(uint32_t u) {
   return a;
 }
 
-// A box across the character's advance: filled and inset by 1 (the fixed font), or an outline
-// (a character the font lacks).
-Glyph Font::box(uint32_t u, bool filled) {
+// A box across an advance of w: filled and inset by 1 (the fixed font), or an outline (a
+// character the font lacks).
+Glyph Font::box(int w, bool filled) const {
   Glyph g;
-  int adv = advance(wchar_t(u));
   int h = height();
   int inset = filled ? 1 : std::max(1, h / 12);
   g.left = 1;
   g.top = inset;
-  g.width = std::max(0, adv - 2);
+  g.width = std::max(0, w - 2);
   g.height = std::max(0, h - 2 * inset);
   g.coverage.assign(size_t(g.width) * size_t(g.height), filled ? 255 : 0);
   if (!filled) {
@@ -225,15 +225,22 @@ Glyph Font::box(uint32_t u, bool filled) {
   return g;
 }
 
+// The boxes depend only on the width class, so they are made once each, however many
+// different characters need them.
+const Glyph& Font::sharedBox(uint32_t u, bool filled) {
+  const bool half = isHalfWidth(wchar_t(u));
+  std::unique_ptr<Glyph>& slot = (filled ? filledBoxes_ : missingBoxes_)[half ? 0 : 1];
+  if (!slot) slot = std::make_unique<Glyph>(box(half ? std::max(1, pixelSize_ / 2) : pixelSize_,
+                                                filled));
+  return *slot;
+}
+
 Glyph Font::render(uint32_t u) {
-  if (isControl(u) || isBlank(u)) return Glyph{};
-  if (fixed_) return box(u, true);
   FT_Face face = face_->face;
   FT_UInt index = FT_Get_Char_Index(face, FT_ULong(u));
-  if (index == 0) return box(u, false);
   if (FT_Load_Glyph(face, index, kLoadFlags) != 0 ||
       FT_Render_Glyph(face->glyph, FT_RENDER_MODE_LIGHT) != 0)
-    return box(u, false);
+    return box(advance(wchar_t(u)), false);
   const FT_Bitmap& bm = face->glyph->bitmap;
   Glyph g;
   if (bm.pixel_mode != FT_PIXEL_MODE_GRAY || bm.width == 0 || bm.rows == 0) return g;
@@ -250,10 +257,14 @@ Glyph Font::render(uint32_t u) {
 }
 
 const Glyph& Font::glyph(wchar_t c) {
-  uint32_t u = uint32_t(c);
-  auto& slot = glyphs_[u];
-  if (!slot) slot = std::make_unique<Glyph>(render(u));
-  return *slot;
+  static const Glyph empty;
+  const uint32_t u = uint32_t(c);
+  if (isControl(u) || isBlank(u)) return empty;
+  if (fixed_) return sharedBox(u, true);
+  if (auto it = glyphs_.find(u); it != glyphs_.end()) return *it->second;
+  if (!hasGlyph(c)) return sharedBox(u, false);
+  // Only characters of the face are cached, so the cache is bounded by its glyph count.
+  return *glyphs_.emplace(u, std::make_unique<Glyph>(render(u))).first->second;
 }
 
 void Font::metrics(TEXTMETRICW& tm) const {

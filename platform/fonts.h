@@ -67,8 +67,8 @@ class Font {
     }
     return slowAdvance(u);
   }
-  // The glyph of c (an outlined box when the font lacks it). The reference stays valid for the
-  // font's life.
+  // The glyph of c (an outlined box when the font lacks it; nothing for blanks and control
+  // characters). The reference stays valid for the font's life.
   const Glyph& glyph(wchar_t c);
   // True when the font has a glyph of its own for c (the fixed font has every glyph).
   bool hasGlyph(wchar_t c);
@@ -82,7 +82,8 @@ class Font {
   int slowAdvance(uint32_t u);
   int computeAdvance(uint32_t u);
   Glyph render(uint32_t u);
-  Glyph box(uint32_t u, bool filled);
+  Glyph box(int width, bool filled) const;
+  const Glyph& sharedBox(uint32_t u, bool filled);
 
   bool fixed_;
   int pixelSize_;
@@ -91,7 +92,8 @@ class Font {
   std::unique_ptr<Face> face_;                          // FreeType face, system font only
   std::unique_ptr<int16_t[]> bmpAdvances_;              // -1: not measured yet
   std::unordered_map<uint32_t, int> otherAdvances_;     // beyond the BMP
-  std::unordered_map<uint32_t, std::unique_ptr<Glyph>> glyphs_;
+  std::unordered_map<uint32_t, std::unique_ptr<Glyph>> glyphs_;  // the face's own glyphs
+  std::unique_ptr<Glyph> filledBoxes_[2], missingBoxes_[2];       // [0] half, [1] full width
 };
 
 // True for the characters that take a half-width cell (U+0000-U+00FF, U+FF61-U+FF9F).
