@@ -1,0 +1,135 @@
+// A whole load of one book of 9999 word lines, tick by tick, as the load timer drives it.
+//
+// Counters: ticks (taken), expected_ticks (check + prepare + opens + ⌈S/1024⌉ + 1 reads +
+// ⌊N/10⌋ + 1 index ticks + finish), longest_tick_us (the most work any single tick did) and
+// bytes (S). The screen is not composed at the end: that is the display's cost.
+#include "app/context.h"
+#include "books/book_list.h"
+#include "books/loader.h"
+#include "platform/settings.h"
+#include "platform/testing.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr int kLines = 9999;
+
+struct Book {
+  std::string folder;
+  size_t bytes = 0;
+};
+
+// A book of kLines lines like the samples: an English word, a Shift_JIS meaning ("りんご")
+// and an explanation with a number in it.
+const Book& TheBook() {
+  static Book* book = [] {
+    char tmpl[] = "/tmp/tavelko-loader-bench-XXXXXX";
+    const char* made = mkdtemp(tmpl);
+    if (!made) abort();
+    auto* b = new Book{made};
+    std::string text;
+    for (int i = 0; i < kLines; ++i) {
+      text += "word" + std::to_string(i) + ",\x82\xe8\x82\xf1\x82\xb2,explanation number " +
+              std::to_string(i) + (i % 3 ? "\n" : "\r\n");
+    }
+    b->bytes = text.size();
+    FILE* f = fopen((b->folder + "/book.txt").c_str(), "wb");
+    if (!f || fwrite(text.data(), 1, text.size(), f) != text.size()) abort();
+    fclose(f);
+    atexit([] {
+      remove((TheBook().folder + "/book.txt").c_str());
+      remove(TheBook().folder.c_str());
+    });
+    return b;
+  }();
+  return *book;
+}
+
+template <typename T>
+T* Table(size_t count) {
+  return static_cast<T*>(LocalAlloc(LPTR, sizeof(T) * count));
+}
+
+void Fresh(const Book& book) {
+  plat::testing::reset();
+  plat::testing::setAutoAnswerBoxes(true);
+  plat::settings().programFolder = book.folder;
+  std::memset(&appContext, 0, sizeof appContext);
+  std::memset(&drillProgress, 0, sizeof drillProgress);
+  errorShown = 0;
+  loadAborted = 0;
+  canvas = nullptr;
+  std::wstring dir;
+  for (unsigned char c : book.folder) dir += (c == '/') ? L'\\' : wchar_t(c);
+  wcsncpy(appContext.exeDir, dir.c_str(), kPathCapacity - 1);
+  appContext.bcount = 9;
+  appContext.bnlen = 64;
+  appContext.qlen = appContext.alen = appContext.llen = 10240;
+  appContext.mcount = 9999;
+  appContext.progress = &drillProgress;
+  appContext.bookNames = Table<WCHAR>(9 * 64 + 1);
+  appContext.lineOffsets = Table<uint32_t>(10000);
+  bookFileSizes = Table<int32_t>(9);
+  drillProgress.bookSelected = Table<int32_t>(10);
+  drillProgress.bookSelected[0] = 1;
+  if (ListBooks(&appContext.bookFound) != 1 || appContext.bookFound != 1) abort();
+}
+
+void Release() {
+  if (appContext.wordData) LocalFree(appContext.wordData);
+  LocalFree(appContext.bookNames);
+  LocalFree(appContext.lineOffsets);
+  LocalFree(bookFileSizes);
+  LocalFree(drillProgress.bookSelected);
+  appContext.wordData = nullptr;
+  bookFileSizes = nullptr;
+}
+
+void BM_LoadBookOf9999Lines(benchmark::State& state) {
+  const Book& book = TheBook();
+  using Clock = std::chrono::steady_clock;
+  int64_t ticks = 0;
+  double longest = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Fresh(book);
+    loadTimerId = SetTimer(nullptr, 0, kLoadTimerPeriod, LoadTick);
+    appContext.loading = 1;
+    appContext.loadStep = 0;
+    state.ResumeTiming();
+
+    ticks = 0;
+    longest = 0;
+    while (appContext.loading == 1 && loadAborted == 0) {
+      const auto start = Clock::now();
+      LoadTick(nullptr, WM_TIMER, loadTimerId, 0);
+      const double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+      if (us > longest) longest = us;
+      ++ticks;
+    }
+
+    state.PauseTiming();
+    if (appContext.wordCount != uint32_t(kLines) || appContext.screen != SCREEN_QUESTION) abort();
+    Release();
+    state.ResumeTiming();
+  }
+  const int64_t reads = int64_t((book.bytes + 1023) / 1024) + 1;
+  const int64_t index = kLines / 10 + 1;
+  const int64_t expected = 1 /*check*/ + 1 /*prepare*/ + 2 /*opens*/ + reads + index + 1;
+  state.counters["ticks"] = double(ticks);
+  state.counters["expected_ticks"] = double(expected);
+  state.counters["longest_tick_us"] = longest;
+  state.counters["bytes"] = double(book.bytes);
+}
+BENCHMARK(BM_LoadBookOf9999Lines)->Unit(benchmark::kMillisecond)->Repetitions(5);
+
+}  // namespace
+
+BENCHMARK_MAIN();
