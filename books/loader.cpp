@@ -62,9 +62,7 @@ void EndLoad(HWND hwnd, const WCHAR* message, int32_t next) {
   if (message) MessageBoxW(hwnd, message, L"エラー", MB_OK);
   appContext.screen = next;
   appContext.screenRequested = next;
-  // After a fatal report the tables are gone and nothing more is drawn.
-  if (errorShown == 1 || !canvas) return;
-  if (canvas->ComposeScreen(hwnd, &appContext) == 0) InvalidateRect(hwnd, nullptr, FALSE);
+  RedrawScreen(hwnd);  // nothing once a fatal report has closed the window
 }
 
 bool Selected(uint32_t slot) {

@@ -6,6 +6,7 @@
 #include "platform/faults.h"
 #include "platform/settings.h"
 #include "tests/support/app_fixture.h"
+#include "tests/support/display_fixture.h"
 
 #include <filesystem>
 #include <fstream>
@@ -417,6 +418,47 @@ TEST_F(LoaderTest, SampleBooksLoadEveryLineAsAWord) {
     if (a.back() == L'\r') sawCarriageReturn = true;
   }
   EXPECT_TRUE(sawCarriageReturn);
+}
+
+// The end of a load on the main window, with its back buffer: it composes the next screen as
+// the window procedure would, and nothing once a fatal report has closed the window.
+class LoaderRedrawTest : public DisplayFixture {
+ protected:
+  void Load(const std::string& book, bool fatalBeforeTheEnd = false) {
+    makeWindow(480, 536);
+    writeFile("a.txt", book);
+    ASSERT_EQ(ListBooks(&appContext.bookFound), 1);
+    drillProgress.bookSelected[0] = 1;
+    loadTimerId = SetTimer(hwnd, kLoadTimerId, kLoadTimerPeriod, LoadTick);
+    ASSERT_EQ(loadTimerId, kLoadTimerId);
+    appContext.loading = 1;
+    appContext.screen = SCREEN_LOADING;
+    while (appContext.loading == 1) {
+      if (fatalBeforeTheEnd && appContext.loadStep == 5) errorShown = 1;
+      LoadTick(hwnd, WM_TIMER, loadTimerId, 0);
+    }
+  }
+};
+
+TEST_F(LoaderRedrawTest, EndComposesTheQuestionPage) {
+  Load("apple,x,y\n");
+  EXPECT_EQ(appContext.screen, SCREEN_QUESTION);
+  EXPECT_EQ(canvas->lastScreen, SCREEN_QUESTION);
+  bool shown = false;
+  for (const std::wstring& t : texts()) shown = shown || t.find(L"apple") != std::wstring::npos;
+  EXPECT_TRUE(shown);
+}
+
+TEST_F(LoaderRedrawTest, EndWithAMessageComposesTheTitle) {
+  Load("no words here");
+  EXPECT_EQ(boxes(), std::vector<std::wstring>{kM4});
+  EXPECT_EQ(canvas->lastScreen, SCREEN_TITLE);
+}
+
+TEST_F(LoaderRedrawTest, NothingIsComposedAfterAFatalReport) {
+  Load("apple,x,y\n", true);
+  EXPECT_EQ(appContext.screen, SCREEN_QUESTION);
+  EXPECT_EQ(canvas->lastScreen, 0);
 }
 
 }  // namespace
