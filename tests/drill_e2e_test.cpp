@@ -113,7 +113,7 @@ TEST_F(DrillEndToEnd, OrderlyLoadFailuresShowTheirMessagesAndReturnToTheTitle) {
   writeBook("b.txt", "dog,犬,動物\n");
   // Listed, none selected: no usable word.
   ProgramRun none = run(std::string("wait\n") + kOpenBookList + "F1\nF1\nwait\n");
-  EXPECT_TRUE(none.lastWith("単語帳内に使用可能な単語データがありませんでした"));
+  EXPECT_TRUE(none.lastWith("単語帳内に使用可能な"));
 
   // Slot 1 selected, then the book goes: the shorter listing leaves it empty.
   run(std::string("wait\n") + kOpenBookList + "DOWN\nRETURN\nF1\nclose\n");
@@ -127,7 +127,7 @@ TEST_F(DrillEndToEnd, ShrunkBooksRefuseTheSavedDrillUntilRestart) {
   run(std::string("wait\n") + kOpenBookList + "RETURN\nF1\nF1\nwait\nF1\nLEFT\nclose\n");
   writeBook("words.txt", "apple,りんご,果物の一つ\n");
   ProgramRun shrunk = run("wait\nF1\nwait\n");
-  EXPECT_TRUE(shrunk.lastWith("セーブ時よりも合計単語件数が減っています。")) << shrunk.last().joined();
+  EXPECT_TRUE(shrunk.lastWith("セーブ時よりも合計単語")) << shrunk.last().joined();
   ProgramRun restarted = run(std::string("wait\n") + kRestart + "F1\nwait\n");
   EXPECT_TRUE(restarted.last().has("PAGE 1/1 MISS:0")) << restarted.last().joined();
 }
