@@ -33,6 +33,7 @@ int32_t InputHandlerOps::HandleCommand(HWND hwnd, WORD id, WORD /*code*/) {
       ShowAboutBox(hwnd);
       return 0;
     case IDM_BOOKS:
+      // TODO: skip this listing while loading == 1; a running load reads these tables.
       ListBooks(&appContext.bookFound);
       appContext.screen = SCREEN_BOOKS;
       appContext.cursor = 0;
