@@ -51,4 +51,9 @@ void setBackend(std::unique_ptr<Backend> b);
 std::unique_ptr<Backend> makeHeadlessBackend();
 std::unique_ptr<Backend> makeSdlBackend();
 
+// The desktop window's icon (SDL backend; mask 1 = transparent). May be called before or after
+// start; without the SDL backend it is kept and unused. The platform's main calls it with the
+// application's icon resource.
+void setWindowIcon(const ICON_IMAGE_RES& image);
+
 }  // namespace plat

@@ -1,0 +1,237 @@
+// The SDL2 backend: one desktop window that shows the device screen, the real clock, keys and
+// the mouse.
+//
+// Implemented:
+//   - A resizable window of the device screen times settings().scale, titled "Tavelko"; a
+//     streaming texture that each frame is uploaded to, presented without waiting for vertical
+//     sync and stretched over the whole window.
+//   - Keys: arrows, Return and keypad Enter, F1, F2, Escape, Ctrl+A and Ctrl+Q (as 'A' and 'Q'
+//     with ctrl). Other keys are not the device's and are dropped.
+//   - A press of any mouse button is a tap at device pixels (window pixels / scale).
+//   - The close button is Close; a new window size is Resize to that size / scale.
+//   - The window icon, from setWindowIcon.
+// Timing: SDL_WaitEventTimeout has woken late in some SDL versions. waitInput measures how late
+// each wait wakes, waits only until that much before the deadline, and sleeps the rest in 1 ms
+// steps while polling, so timers fire within about a millisecond of their deadline.
+#include "platform/backend.h"
+#include "platform/settings.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace plat {
+namespace {
+
+struct SdlState {
+  SDL_Window* window = nullptr;      // the desktop window
+  SDL_Renderer* renderer = nullptr;  // its renderer (no vertical sync)
+  SDL_Texture* texture = nullptr;    // the last frame, textureWidth x textureHeight
+  int textureWidth = 0, textureHeight = 0;
+  double scale = 1.0;                // window pixels per device pixel
+  uint32_t lateMs = 1;               // how late SDL_WaitEventTimeout woke recently (decays)
+  std::vector<uint32_t> iconPixels;  // ARGB of the icon set before the window existed
+  int iconWidth = 0, iconHeight = 0;
+};
+
+SdlState& S() {
+  static SdlState s;
+  return s;
+}
+
+void applyIcon() {
+  SdlState& s = S();
+  if (!s.window || s.iconPixels.empty()) return;
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+      s.iconPixels.data(), s.iconWidth, s.iconHeight, 32, s.iconWidth * 4,
+      SDL_PIXELFORMAT_ARGB8888);
+  if (!surface) return;
+  SDL_SetWindowIcon(s.window, surface);
+  SDL_FreeSurface(surface);
+}
+
+int toDevice(int windowPixels) {
+  return int(std::floor(windowPixels / S().scale));
+}
+
+// Appends the device event for e, if it is one. Returns false for events the device has not.
+bool translate(const SDL_Event& e, std::vector<InputEvent>& out) {
+  InputEvent ev;
+  switch (e.type) {
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+        ev.type = InputEvent::Close;
+      } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        ev.type = InputEvent::Resize;
+        ev.width = toDevice(e.window.data1);
+        ev.height = toDevice(e.window.data2);
+        if (ev.width <= 0 || ev.height <= 0) return false;
+      } else {
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED && S().texture) {
+          SDL_RenderClear(S().renderer);
+          SDL_RenderCopy(S().renderer, S().texture, nullptr, nullptr);
+          SDL_RenderPresent(S().renderer);
+        }
+        return false;
+      }
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      ev.type = e.type == SDL_KEYDOWN ? InputEvent::Key : InputEvent::KeyUp;
+      const bool ctrl = (e.key.keysym.mod & KMOD_CTRL) != 0;
+      switch (e.key.keysym.sym) {
+        case SDLK_LEFT: ev.vk = VK_LEFT; break;
+        case SDLK_UP: ev.vk = VK_UP; break;
+        case SDLK_RIGHT: ev.vk = VK_RIGHT; break;
+        case SDLK_DOWN: ev.vk = VK_DOWN; break;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: ev.vk = VK_RETURN; break;
+        case SDLK_F1: ev.vk = VK_F1; break;
+        case SDLK_F2: ev.vk = VK_F2; break;
+        case SDLK_ESCAPE: ev.vk = VK_ESCAPE; break;
+        case SDLK_a:
+        case SDLK_q:
+          if (!ctrl) return false;
+          ev.vk = e.key.keysym.sym == SDLK_a ? 'A' : 'Q';
+          ev.ctrl = true;
+          break;
+        default:
+          return false;
+      }
+      break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+      ev.type = InputEvent::Tap;
+      ev.x = toDevice(e.button.x);
+      ev.y = toDevice(e.button.y);
+      break;
+    default:
+      return false;
+  }
+  out.push_back(ev);
+  return true;
+}
+
+class SdlBackend : public Backend {
+ public:
+  bool start() override {
+    SdlState& s = S();
+    const Settings& set = settings();
+    s.scale = set.scale > 0 ? set.scale : 1.0;
+    // The close button is the window's own event only: no SDL_QUIT after it, and signals keep
+    // their default action (the process ends as if killed, as on the device).
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+      std::fprintf(stderr, "tavelko: cannot open a window: %s\n", SDL_GetError());
+      return false;
+    }
+    const int w = std::max(1, int(std::lround(set.screenWidth * s.scale)));
+    const int h = std::max(1, int(std::lround(set.screenHeight * s.scale)));
+    s.window = SDL_CreateWindow("Tavelko", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h,
+                                SDL_WINDOW_RESIZABLE);
+    if (s.window) s.renderer = SDL_CreateRenderer(s.window, -1, 0);
+    if (!s.window || !s.renderer) {
+      std::fprintf(stderr, "tavelko: cannot open a window: %s\n", SDL_GetError());
+      stop();
+      return false;
+    }
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    applyIcon();
+    return true;
+  }
+
+  void stop() override {
+    SdlState& s = S();
+    if (s.texture) SDL_DestroyTexture(s.texture);
+    if (s.renderer) SDL_DestroyRenderer(s.renderer);
+    if (s.window) SDL_DestroyWindow(s.window);
+    s.texture = nullptr;
+    s.renderer = nullptr;
+    s.window = nullptr;
+    s.textureWidth = s.textureHeight = 0;
+    // No SDL_Quit: it unloads the X libraries that SDL opened, which strands their allocations
+    // for the life of the process (and the leak checker reports them). The process ends right
+    // after stop; a later start initialises SDL again as usual.
+  }
+
+  bool waitInput(uint64_t deadline, std::vector<InputEvent>& out) override {
+    SdlState& s = S();
+    const size_t before = out.size();
+    SDL_Event e;
+    while (out.size() == before) {
+      const uint64_t start = now();
+      if (start >= deadline) break;
+      const uint64_t remaining = deadline - start;
+      bool got;
+      if (deadline == kNoDeadline) {
+        got = SDL_WaitEvent(&e) == 1;
+      } else if (remaining > s.lateMs + 1) {
+        // Wake early by the lateness seen so far; the rest is slept below.
+        const uint64_t asked = remaining - s.lateMs - 1;
+        const int timeout = int(std::min<uint64_t>(asked, 1000 * 60));
+        got = SDL_WaitEventTimeout(&e, timeout) == 1;
+        if (!got) {
+          const uint64_t woke = now();
+          const uint64_t late = woke > start + uint64_t(timeout) ? woke - start - uint64_t(timeout) : 0;
+          // Follow lateness up at once, down slowly.
+          s.lateMs = late > s.lateMs ? uint32_t(std::min<uint64_t>(late, 50))
+                                     : s.lateMs - (s.lateMs > 1 ? 1 : 0);
+        }
+      } else {
+        got = SDL_PollEvent(&e) == 1;
+        if (!got) SDL_Delay(1);
+      }
+      if (!got) continue;
+      translate(e, out);
+      // Take what arrived together with it.
+      while (SDL_PollEvent(&e) == 1) translate(e, out);
+    }
+    return true;
+  }
+
+  void present(const Surface& frame) override {
+    SdlState& s = S();
+    if (!s.renderer || frame.width <= 0 || frame.height <= 0) return;
+    if (!s.texture || s.textureWidth != frame.width || s.textureHeight != frame.height) {
+      if (s.texture) SDL_DestroyTexture(s.texture);
+      s.texture = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_RGB888,
+                                    SDL_TEXTUREACCESS_STREAMING, frame.width, frame.height);
+      if (!s.texture) return;
+      s.textureWidth = frame.width;
+      s.textureHeight = frame.height;
+    }
+    SDL_UpdateTexture(s.texture, nullptr, frame.pixels.data(), frame.width * 4);
+    SDL_RenderClear(s.renderer);
+    SDL_RenderCopy(s.renderer, s.texture, nullptr, nullptr);
+    SDL_RenderPresent(s.renderer);
+  }
+
+  uint64_t now() override { return SDL_GetTicks64(); }
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> makeSdlBackend() { return std::make_unique<SdlBackend>(); }
+
+void setWindowIcon(const ICON_IMAGE_RES& image) {
+  SdlState& s = S();
+  if (image.width <= 0 || image.height <= 0 || image.width > 1024 || image.height > 1024 ||
+      !image.palette || !image.pixels)
+    return;
+  const size_t n = size_t(image.width) * size_t(image.height);
+  s.iconPixels.assign(n, 0);
+  for (size_t i = 0; i < n; ++i) {
+    if (image.mask && image.mask[i]) continue;  // transparent
+    const COLORREF c = image.palette[image.pixels[i] & 15];
+    s.iconPixels[i] = 0xFF000000u | toPixel(c);
+  }
+  s.iconWidth = image.width;
+  s.iconHeight = image.height;
+  applyIcon();
+}
+
+}  // namespace plat
