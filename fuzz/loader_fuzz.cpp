@@ -2,11 +2,13 @@
 // stay inside their buffers and describe the books' lines, whatever the bytes.
 //
 // Input: byte 0 bits 0-1 the books (1..3), bits 2-4 the selection (slot i selected when bit
-// 2 + i is set), bit 5 a saved drill of 3 pages; byte 1 mcount (1..32); bytes 2-3 the lengths
-// of the first two books (the last takes the rest).
+// 2 + i is set), bit 5 a saved drill of 3 pages; byte 1 mcount (1..32) and, by its top three
+// bits, qlen and alen for the blocks built afterwards; bytes 2-3 the lengths of the first two
+// books (the last takes the rest).
 #include "app/context.h"
 #include "books/book_list.h"
 #include "books/loader.h"
+#include "books/word_record.h"
 #include "platform/settings.h"
 #include "platform/testing.h"
 
@@ -119,6 +121,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   if (appContext.screen == SCREEN_QUESTION && drillProgress.total != appContext.wordCount) abort();
+
+  // The pages' blocks of every loaded line, in buffers of exactly their capacity.
+  if (text) {
+    appContext.qlen = appContext.alen = 8 + (data[1] >> 5) * 8;
+    for (uint32_t i = 0; i <= appContext.wordCount; ++i) {
+      for (int answer = 0; answer < 2; ++answer) {
+        const uint32_t capacity = uint32_t(answer ? appContext.alen : appContext.qlen) + 1;
+        WCHAR* block = new WCHAR[capacity];
+        const int32_t r = answer ? GetAnswerText(i, block, capacity) : GetQuestionText(i, block, capacity);
+        if (r != 1 || wcsnlen(block, capacity) >= capacity) abort();
+        delete[] block;
+      }
+    }
+  }
 
   if (loadJob) abort();
   if (appContext.wordData) LocalFree(appContext.wordData);

@@ -373,6 +373,19 @@ TEST_F(LoaderTest, AllocationFailuresOfThePrepareStepAreFatal) {
   }
 }
 
+TEST_F(LoaderTest, ListedSizesBeyond32BitsAreAMemoryFailureNotAWrappedBuffer) {
+  Books({{"a.txt", "x\n"}, {"b.txt", "y\n"}});
+  Select({0, 1});
+  bookFileSizes[0] = int32_t(0xFFFFFFF0u);  // as listed for a file just under 4 GiB
+  bookFileSizes[1] = 100;
+  Start();
+  Run();
+  EXPECT_EQ(loadAborted, 1);
+  EXPECT_EQ(appContext.wordData, nullptr);
+  EXPECT_EQ(boxes(), std::vector<std::wstring>{kMemory + L"fc=4\nec=0\npa=2"});
+  KillTimer(nullptr, loadTimerId);
+}
+
 TEST_F(LoaderTest, KillTimerFailureIsFatalAndShowsNoMessage) {
   Books({{"a.txt", Lines(3)}});
   Select({0});
