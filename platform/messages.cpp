@@ -19,6 +19,7 @@
 #include "platform/faults.h"
 #include "platform/instance.h"
 #include "platform/message_loop.h"
+#include "platform/platform.h"
 #include "platform/screen.h"
 #include "platform/settings.h"
 #include "platform/testing.h"
@@ -337,6 +338,7 @@ void queueInput(const InputEvent& e) {
 [[noreturn]] void endOfInput() {
   screen::presentIfChanged();
   instance::reset();
+  writeCallCounts();
   std::fflush(nullptr);
   if (testing::inProcess() && !testing::scriptGiven()) {
     // In a test this means a loop waited for input that nothing will give: fail loudly

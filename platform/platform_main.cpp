@@ -39,7 +39,8 @@ const char kUsage[] =
     "  --codepage N           the word books' code page (default 932; 65001 for UTF-8)\n"
     "  --ticks N              headless: start the virtual clock at N milliseconds\n"
     "  --fail CALL:N[:short]  make the N-th call of CALL fail or move fewer bytes (tests; repeats)\n"
-    "  --fixed-font           draw text with the fixed-metrics font (tests)\n";
+    "  --fixed-font           draw text with the fixed-metrics font (tests)\n"
+    "  --call-counts FILE     at exit, write how often each faultable call was made (tests)\n";
 
 int fail(const std::string& message) {
   std::fprintf(stderr, "tavelko: %s\n", message.c_str());
@@ -164,6 +165,9 @@ int PlatformMain(int argc, char** argv, const RESOURCE_ENTRY* resources, size_t 
         return fail("--ticks needs a whole number of milliseconds from 0 to 4294967295");
       s.ticksGiven = true;
       s.ticks = uint32_t(n);
+    } else if (takesValue("--call-counts")) {
+      if (missing() || value.empty()) return fail("--call-counts needs a file");
+      s.callCounts = value;
     } else if (takesValue("--fail")) {
       std::string error;
       if (missing()) return fail("--fail needs CALL:N or CALL:N:short");
@@ -193,5 +197,21 @@ int PlatformMain(int argc, char** argv, const RESOURCE_ENTRY* resources, size_t 
 
   plat::backend().stop();
   plat::instance::reset();
+  plat::writeCallCounts();
   return status;
+}
+
+void plat::writeCallCounts() {
+  const std::string& path = settings().callCounts;
+  if (path.empty()) return;
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) {
+    std::fprintf(stderr, "tavelko: cannot write %s\n", path.c_str());
+    return;
+  }
+  for (int c = 0; c < int(faults::Call::Count); ++c) {
+    auto call = faults::Call(c);
+    std::fprintf(f, "%s %u\n", faults::name(call), faults::count(call));
+  }
+  std::fclose(f);
 }

@@ -274,7 +274,8 @@ TEST_F(MainTest, HelpListsEveryOption) {
   EXPECT_EQ(runMain({"--help"}), 0);
   std::string out = ::testing::internal::GetCapturedStdout();
   for (const char* opt : {"--help", "--headless", "--dir", "--script", "--text-log", "--screen",
-                          "--dpi", "--scale", "--codepage", "--ticks", "--fail", "--fixed-font"})
+                          "--dpi", "--scale", "--codepage", "--ticks", "--fail", "--fixed-font",
+                          "--call-counts"})
     EXPECT_NE(out.find(opt), std::string::npos) << opt;
   EXPECT_TRUE(events.empty());
 }
