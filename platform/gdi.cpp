@@ -22,6 +22,7 @@
 #include "testing.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
@@ -375,7 +376,7 @@ HBRUSH CreateSolidBrush(COLORREF color) {
 HPEN CreatePen(int style, int width, COLORREF color) {
   auto* p = new HPEN__();
   p->color = color & 0xFFFFFF;
-  p->width = std::max(1, width);
+  p->width = std::clamp(width, 1, 1024);
   p->hollow = style == kNullPenStyle;
   return track(p);
 }
@@ -426,6 +427,9 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
   RECT clip;
   plat::Surface* s = plat::gdi::drawTarget(hdc, clip);
   if (!s) return isLiveDc(hdc) ? TRUE : FALSE;
+  // Far beyond any surface, coordinates only need to stay far; this keeps the sums in range.
+  constexpr int kFar = 1 << 28;
+  for (int* v : {&left, &top, &right, &bottom}) *v = std::clamp(*v, -kFar, kFar);
   if (right < left) std::swap(left, right);
   if (bottom < top) std::swap(top, bottom);
   if (right == left || bottom == top) return TRUE;
@@ -462,9 +466,11 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int
   if (!d || !s || width <= 0 || height <= 0) return TRUE;
   // The destination rectangle, clipped to the destination and to where the source has pixels.
   const long long dx = (long long)x - xSrc, dy = (long long)y - ySrc;
-  RECT r = plat::gdi::intersect(RECT{x, y, x + width, y + height}, dclip);
-  RECT fromSrc{LONG(sclip.left + dx), LONG(sclip.top + dy), LONG(sclip.right + dx),
-               LONG(sclip.bottom + dy)};
+  auto clamped = [](long long v) { return LONG(std::clamp<long long>(v, INT_MIN, INT_MAX)); };
+  RECT r = plat::gdi::intersect(
+      RECT{x, y, clamped((long long)x + width), clamped((long long)y + height)}, dclip);
+  RECT fromSrc{clamped(sclip.left + dx), clamped(sclip.top + dy), clamped(sclip.right + dx),
+               clamped(sclip.bottom + dy)};
   r = plat::gdi::intersect(r, fromSrc);
   if (plat::gdi::isEmpty(r)) return TRUE;
   RECT sr{LONG(r.left - dx), LONG(r.top - dy), LONG(r.right - dx), LONG(r.bottom - dy)};

@@ -3,7 +3,8 @@
 // DrawTextW breaks lines only at the text's own breaks (LF; CR LF counts once; a lone CR breaks
 // too), steps lines by the font's cell height, centres each line by itself with DT_CENTER (a
 // line wider than the rectangle starts left of it and is clipped), and clips everything to the
-// rectangle, the DC's clip and the surface. Control characters take no room and draw nothing
+// rectangle, the DC's clip and the surface. DT_SINGLELINE makes one line of the whole text
+// (DT_VCENTER then centres it vertically); DT_RIGHT aligns lines to the right. Control characters take no room and draw nothing
 // there. In opaque mode the background colour fills each line's cells only, not the whole
 // rectangle. Each line drawn is remembered in the surface as a TextRun for the text log.
 //
@@ -89,19 +90,26 @@ int DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rect, UINT format) {
   const uint32_t fg = plat::toPixel(hdc->textColor);
   const uint32_t bg = plat::toPixel(hdc->bkColor);
   const long long rectWidth = (long long)rect->right - rect->left;
+  const bool singleLine = (format & DT_SINGLELINE) != 0;  // breaks take no room, as controls
   bool drewAny = false;
 
   int lines = 0;
   int i = 0;
   while (i < count) {
     const int start = i;
-    while (i < count && text[i] != L'\n' && text[i] != L'\r') ++i;
+    if (singleLine) {
+      i = count;
+    } else {
+      while (i < count && text[i] != L'\n' && text[i] != L'\r') ++i;
+    }
     const int end = i;
     if (i < count) {
       if (text[i] == L'\r' && i + 1 < count && text[i + 1] == L'\n') ++i;
       ++i;
     }
-    const long long y = (long long)rect->top + (long long)lines * lineHeight;
+    long long y = (long long)rect->top + (long long)lines * lineHeight;
+    if (singleLine && (format & DT_VCENTER))
+      y = rect->top + ((long long)rect->bottom - rect->top - lineHeight) / 2;
     ++lines;
     if (!visible || y >= area.bottom || y + lineHeight <= area.top) continue;
 

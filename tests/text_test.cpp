@@ -170,6 +170,18 @@ TEST_F(TextTest, LinesBreakOnlyAtTheTextsOwnBreaksAndAreRecordedAsRuns) {
   expectCell(12, 0, 12);
 }
 
+TEST_F(TextTest, SingleLineIgnoresBreaksAndCentresVertically) {
+  EXPECT_EQ(draw(L"A\r\nB", RECT{0, 10, 60, 60}, DT_SINGLELINE | DT_VCENTER | DT_CENTER), 24);
+  ASSERT_EQ(surf().runs.size(), 1u);
+  EXPECT_EQ(surf().runs[0].text, L"AB");
+  EXPECT_EQ(surf().runs[0].x, 18);
+  EXPECT_EQ(surf().runs[0].y, 10 + (50 - 24) / 2);
+  expectCell(18, 23, 12);
+  draw(L"AB", RECT{0, 70, 60, 100}, DT_RIGHT);
+  expectCell(36, 70, 12);
+  EXPECT_EQ(px(35, 70), kWhite);
+}
+
 TEST_F(TextTest, RunsAreInSurfaceCoordinatesAndReplacedWhenDrawnOver) {
   draw(L"\x3042\x3044", RECT{20, 30, 100, 90}, DT_CENTER);
   ASSERT_EQ(surf().runs.size(), 1u);
