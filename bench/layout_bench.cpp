@@ -74,11 +74,15 @@ struct Display {
   }
 };
 
+enum PageKind { kAscii = 0, kJapanese = 1, kNarrowest = 2 };
+
 // A page of n characters of running text without line feeds (the longest lines, so the most
-// re-measuring): Japanese prose or ASCII words.
-std::wstring Page(bool japanese, size_t n) {
-  const std::wstring piece = japanese ? L"この行は説明を折り返して表示するための文です。"
-                                      : L"The quick brown fox jumps over the lazy dog. ";
+// re-measuring): Japanese prose, ASCII words, or the worst case, the system font's narrowest
+// character (U+A78C, 6 pixels at 192 dpi), which makes the longest lines the width allows.
+std::wstring Page(int kind, size_t n) {
+  const std::wstring piece = kind == kJapanese ? L"この行は説明を折り返して表示するための文です。"
+                             : kind == kAscii  ? L"The quick brown fox jumps over the lazy dog. "
+                                               : L"\uA78C";
   std::wstring text;
   while (text.size() < n) text += piece;
   text.resize(n);
@@ -87,7 +91,7 @@ std::wstring Page(bool japanese, size_t n) {
 
 void BM_MeasurePage(benchmark::State& state) {
   Display d("w,a,e\n");
-  const std::wstring text = Page(state.range(0) != 0, kLlen);
+  const std::wstring text = Page(int(state.range(0)), kLlen);
   for (auto _ : state) {
     canvas->LayoutText(d.hwnd, canvas->memDC, LAYOUT_PAGED, text.c_str(), MEASURE_ONLY,
                        &appContext);
@@ -95,11 +99,16 @@ void BM_MeasurePage(benchmark::State& state) {
   }
   state.counters["lines"] = double(canvas->lineCount);
 }
-BENCHMARK(BM_MeasurePage)->ArgName("japanese")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MeasurePage)
+    ->ArgName("kind")
+    ->Arg(kJapanese)
+    ->Arg(kAscii)
+    ->Arg(kNarrowest)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_DrawPage(benchmark::State& state) {
   Display d("w,a,e\n");
-  const std::wstring text = Page(true, kLlen);
+  const std::wstring text = Page(kJapanese, kLlen);
   canvas->LayoutText(d.hwnd, canvas->memDC, LAYOUT_PAGED, text.c_str(), MEASURE_ONLY, &appContext);
   appContext.cursor = appContext.scrollMax / 2;
   for (auto _ : state) {
