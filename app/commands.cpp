@@ -33,8 +33,8 @@ int32_t InputHandlerOps::HandleCommand(HWND hwnd, WORD id, WORD /*code*/) {
       ShowAboutBox(hwnd);
       return 0;
     case IDM_BOOKS:
-      // TODO: skip this listing while loading == 1; a running load reads these tables.
-      ListBooks(&appContext.bookFound);
+      // A running load reads the book table and the selection: list again only between loads.
+      if (appContext.loading != 1) ListBooks(&appContext.bookFound);
       appContext.screen = SCREEN_BOOKS;
       appContext.cursor = 0;
       return 1;

@@ -128,6 +128,18 @@ TEST_F(CommandsTest, BooksListsTheFolderAgainEachTime) {
   EXPECT_EQ(appContext.bookFound, 2);
 }
 
+TEST_F(CommandsTest, BooksDuringALoadShowsTheListWithoutListingAgain) {
+  writeFile("a.txt", "a,b,c\n");
+  EXPECT_EQ(command(IDM_BOOKS), 1);
+  writeFile("b.txt", "d,e,f\n");
+  appContext.loading = 1;
+  appContext.screen = SCREEN_LOADING;
+  EXPECT_EQ(command(IDM_BOOKS), 1);
+  EXPECT_EQ(appContext.screen, SCREEN_BOOKS);
+  EXPECT_EQ(appContext.bookFound, 1);  // the table the load works on stays as it was
+  EXPECT_EQ(appContext.bookNames[appContext.bnlen], L'\0');
+}
+
 TEST_F(CommandsTest, BooksWithoutBooksStillShowsTheListAfterTheReport) {
   EXPECT_EQ(command(IDM_BOOKS), 1);
   EXPECT_EQ(appContext.screen, SCREEN_BOOKS);
