@@ -107,17 +107,19 @@ int32_t StateFileOps::LoadLimits() {
 }
 
 int32_t StateFileOps::WriteDefaultLimits() {
+  // The line buffer comes first: creating the file and then giving up for want of memory would
+  // leave an empty limits file that is never completed.
+  char* line = static_cast<char*>(LocalAlloc(LPTR, 1025));
+  if (!line) {
+    ReportFatal(10, 0, 0);
+    return 1;
+  }
   BuildPath(kLimitsFile);
   HANDLE file = CreateFileW(appContext.pathBuf, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
+    LocalFree(line);
     ReportFatal(10, 14, 0);
-    return 1;
-  }
-  char* line = static_cast<char*>(LocalAlloc(LPTR, 1025));
-  if (!line) {
-    CloseHandle(file);
-    ReportFatal(10, 0, 0);
     return 1;
   }
   for (const LimitKey& k : kKeys) {

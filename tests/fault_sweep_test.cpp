@@ -172,7 +172,11 @@ std::map<std::string, Tally> sweep(const State& before, const std::string& scrip
         EXPECT_TRUE(kSites.at(p.call).count({fc, ec})) << "fc=" << fc << " ec=" << ec;
         auto msg = kMessages.find(ec);
         ASSERT_NE(msg, kMessages.end()) << ec;
-        EXPECT_NE(o.box.find(msg->second), std::string::npos) << o.box;
+        // The box wraps long lines: compare without the breaks.
+        std::string flat;
+        for (char c : o.box)
+          if (c != '\n') flat += c;
+        EXPECT_NE(flat.find(msg->second), std::string::npos) << o.box;
       } else {
         ++t.survived;
       }

@@ -151,7 +151,11 @@ TEST_F(LimitsFileTest, FailuresKeepTheDefaults) {
     } else {
       EXPECT_TRUE(boxes().empty()) << "codes 13 to 16 show nothing";
     }
-    EXPECT_EQ(plat::faults::count(plat::faults::Call::CreateFileW), c.fileExists ? 1u : 2u);
+    // Without memory for the line buffer the file is not even created: no empty limits file.
+    const bool lineBufferLost = c.memoryBox && !c.fileExists;
+    EXPECT_EQ(plat::faults::count(plat::faults::Call::CreateFileW),
+              c.fileExists || lineBufferLost ? 1u : 2u);
+    if (lineBufferLost) EXPECT_FALSE(exists("tavelko.ini"));
   }
 }
 
