@@ -155,7 +155,9 @@ TEST_F(LimitsFileTest, FailuresKeepTheDefaults) {
     const bool lineBufferLost = c.memoryBox && !c.fileExists;
     EXPECT_EQ(plat::faults::count(plat::faults::Call::CreateFileW),
               c.fileExists || lineBufferLost ? 1u : 2u);
-    if (lineBufferLost) EXPECT_FALSE(exists("tavelko.ini"));
+    if (lineBufferLost) {
+      EXPECT_FALSE(exists("tavelko.ini"));
+    }
   }
 }
 
