@@ -28,8 +28,8 @@ const char* kBook = "apple,りんご,果物の一つ\nbook,本,読むもの\ncat
 // First start: open the book list, select, load, a miss and a known word, close.
 const char* kFirstRun =
     "wait\nF2\nDOWN\nRETURN\nRETURN\nF1\nF1\nwait\nF1\nRIGHT\nF1\nLEFT\nclose\nwait\n";
-// Second start: resume, one more miss, close.
-const char* kSecondRun = "wait\nF1\nwait\nF1\nRIGHT\nclose\nwait\n";
+// Second start: resume, one more miss, the last word known, close on the finished screen.
+const char* kSecondRun = "wait\nF1\nwait\nF1\nRIGHT\nF1\nLEFT\nclose\nwait\n";
 
 std::string slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -133,6 +133,7 @@ struct Point {
 
 struct Tally {
   unsigned points = 0, boxes = 0, survived = 0;
+  std::set<std::string> codes;  // "fc/ec/pa" of the boxes shown
 };
 
 // Runs every failure point of one phase and checks each outcome; returns the tally per call.
@@ -169,6 +170,7 @@ std::map<std::string, Tally> sweep(const State& before, const std::string& scrip
       if (!o.box.empty()) {
         ++t.boxes;
         ASSERT_TRUE(codesOf(o.box, fc, ec, pa)) << o.box;
+        t.codes.insert(std::to_string(fc) + "/" + std::to_string(ec) + "/" + std::to_string(pa));
         EXPECT_TRUE(kSites.at(p.call).count({fc, ec})) << "fc=" << fc << " ec=" << ec;
         auto msg = kMessages.find(ec);
         ASSERT_NE(msg, kMessages.end()) << ec;
@@ -193,9 +195,12 @@ std::map<std::string, Tally> sweep(const State& before, const std::string& scrip
   std::vector<std::thread> pool;
   for (unsigned i = 0; i < threads; ++i) pool.emplace_back(worker);
   for (auto& t : pool) t.join();
-  for (const auto& [call, t] : tally)
-    std::printf("%-20s points %4u  boxes %4u  survived %4u\n", call.c_str(), t.points, t.boxes,
-                t.survived);
+  for (const auto& [call, t] : tally) {
+    std::string codes;
+    for (const auto& c : t.codes) codes += " " + c;
+    std::printf("%-20s points %4u  boxes %4u  survived %4u  codes%s\n", call.c_str(), t.points,
+                t.boxes, t.survived, codes.c_str());
+  }
   return tally;
 }
 
