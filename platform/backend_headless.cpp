@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -120,6 +121,15 @@ uint64_t realTicks() {
   return uint64_t(ts.tv_sec) * 1000 + uint64_t(ts.tv_nsec) / 1000000;
 }
 
+// With --real-clock a wait sleeps until the deadline of the real clock.
+void sleepUntil(uint64_t deadlineMs) {
+  timespec ts{};
+  ts.tv_sec = time_t(deadlineMs / 1000);
+  ts.tv_nsec = long(deadlineMs % 1000) * 1000000;
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+  }
+}
+
 class Headless final : public HeadlessBackend {
  public:
   explicit Headless(uint64_t clock) : clock_(clock) {}
@@ -182,10 +192,14 @@ class Headless final : public HeadlessBackend {
         case Command::Wait:
           if (!waiting_) {
             waiting_ = true;
-            waitStart_ = clock_;
+            waitStart_ = now();
           }
           if (deadline != kNoDeadline && deadline - waitStart_ <= kWaitLimitMs) {
-            if (deadline > clock_) clock_ = deadline;
+            if (settings().realClock) {
+              sleepUntil(deadline);
+            } else if (deadline > clock_) {
+              clock_ = deadline;
+            }
             return true;  // the loop runs the timer that is now due, and asks again
           }
           waiting_ = false;
@@ -207,7 +221,7 @@ class Headless final : public HeadlessBackend {
 
   void present(const Surface&) override {}  // the screen keeps the last frame
 
-  uint64_t now() override { return clock_; }
+  uint64_t now() override { return settings().realClock ? realTicks() : clock_; }
 
  private:
   uint64_t clock_;                 // the virtual clock, ms

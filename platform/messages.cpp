@@ -23,6 +23,7 @@
 #include "platform/screen.h"
 #include "platform/settings.h"
 #include "platform/testing.h"
+#include "platform/trace.h"
 #include "platform/window_manager.h"
 
 #include <unistd.h>
@@ -292,7 +293,27 @@ bool takesInput(HWND w) {
 
 }  // namespace
 
+// How an input event reads in the trace.
+std::string traceName(const InputEvent& e) {
+  switch (e.type) {
+    case InputEvent::Key: {
+      static const std::pair<UINT, const char*> names[] = {
+          {VK_LEFT, "LEFT"},     {VK_RIGHT, "RIGHT"}, {VK_UP, "UP"}, {VK_DOWN, "DOWN"},
+          {VK_RETURN, "RETURN"}, {VK_F1, "F1"},       {VK_F2, "F2"}, {VK_ESCAPE, "ESCAPE"}};
+      for (const auto& [vk, name] : names)
+        if (e.vk == vk && !e.ctrl) return name;
+      return (e.ctrl ? "CTRL+" : "") + std::string(1, char(e.vk));
+    }
+    case InputEvent::KeyUp: return "keyup";
+    case InputEvent::Tap: return "tap";
+    case InputEvent::Close: return "close";
+    case InputEvent::Resize: return "resize";
+  }
+  return "?";
+}
+
 void queueInput(const InputEvent& e) {
+  if (trace::enabled()) trace::note("input", traceName(e));
   switch (e.type) {
     case InputEvent::Key: {
       // Bit 24 carries Ctrl, which TranslateAcceleratorW reads.

@@ -40,7 +40,9 @@ const char kUsage[] =
     "  --ticks N              headless: start the virtual clock at N milliseconds\n"
     "  --fail CALL:N[:short]  make the N-th call of CALL fail or move fewer bytes (tests; repeats)\n"
     "  --fixed-font           draw text with the fixed-metrics font (tests)\n"
-    "  --call-counts FILE     at exit, write how often each faultable call was made (tests)\n";
+    "  --call-counts FILE     at exit, write how often each faultable call was made (tests)\n"
+    "  --trace FILE           write the real time of every input and every frame shown\n"
+    "  --real-clock           headless: time is the real clock and wait really waits\n";
 
 int fail(const std::string& message) {
   std::fprintf(stderr, "tavelko: %s\n", message.c_str());
@@ -165,6 +167,11 @@ int PlatformMain(int argc, char** argv, const RESOURCE_ENTRY* resources, size_t 
         return fail("--ticks needs a whole number of milliseconds from 0 to 4294967295");
       s.ticksGiven = true;
       s.ticks = uint32_t(n);
+    } else if (opt == "--real-clock" && !inlineValue) {
+      s.realClock = true;
+    } else if (takesValue("--trace")) {
+      if (missing() || value.empty()) return fail("--trace needs a file");
+      s.trace = value;
     } else if (takesValue("--call-counts")) {
       if (missing() || value.empty()) return fail("--call-counts needs a file");
       s.callCounts = value;
@@ -178,6 +185,7 @@ int PlatformMain(int argc, char** argv, const RESOURCE_ENTRY* resources, size_t 
   }
 
   if (!s.script.empty() && !s.headless) return fail("--script needs --headless");
+  if (s.realClock && !s.headless) return fail("--real-clock needs --headless");
 
   if (!dirGiven) dir = executableDir();
   s.programFolder = absoluteFolder(dir);

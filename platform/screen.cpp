@@ -11,6 +11,7 @@
 #include "platform/backend.h"
 #include "platform/settings.h"
 #include "platform/shell_internal.h"
+#include "platform/trace.h"
 #include "platform/window_manager.h"
 
 #include <algorithm>
@@ -265,6 +266,7 @@ void presentIfChanged() {
 
   backend().present(frame);
   writeLogLine(frame, ++s.frameNumber);
+  if (trace::enabled()) trace::note("frame", std::to_string(s.frameNumber));
 }
 
 bool tapTaskbar(int x, int y) {

@@ -21,6 +21,8 @@ struct Settings {
   bool ticksGiven = false;
   uint32_t ticks = 0;          // --ticks N: the virtual clock's start
   bool fixedFont = false;      // the fixed-metrics font instead of the system's (tests)
+  std::string trace;           // --trace FILE: real microseconds of each input and frame
+  bool realClock = false;      // --real-clock: headless time is the real clock
   std::string callCounts;      // --call-counts FILE: faultable call counts written at exit (tests)
 };
 

@@ -1,0 +1,17 @@
+// Timing of input and frames, for measuring the program from outside (--trace FILE).
+//
+// Each line is "<microseconds of the real monotonic clock> <event> [detail]": "input KEY" when the
+// backend hands an event over, "frame N" when frame N has been presented. The virtual clock of
+// the headless backend plays no part: these are real times.
+#pragma once
+
+#include <string>
+
+namespace plat::trace {
+
+// True when --trace is set.
+bool enabled();
+// Writes one line, flushed at once.
+void note(const char* event, const std::string& detail);
+
+}  // namespace plat::trace
