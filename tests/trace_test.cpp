@@ -1,0 +1,81 @@
+// --trace and --real-clock: the real times of inputs and frames, for measuring the program.
+#include "tests/support/program.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TraceLine {
+  long long us;
+  std::string event, detail;
+};
+
+std::vector<TraceLine> readTrace(const std::string& path) {
+  std::vector<TraceLine> out;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream s(line);
+    TraceLine t;
+    s >> t.us >> t.event >> t.detail;
+    out.push_back(t);
+  }
+  return out;
+}
+
+class TraceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/tavelko-trace-XXXXXX";
+    folder = mkdtemp(tmpl);
+    std::ofstream(folder + "/words.txt", std::ios::binary)
+        << toShiftJis("apple,りんご,果物\nbook,本,読むもの\n");
+  }
+  void TearDown() override { fs::remove_all(folder); }
+  std::string folder;
+};
+
+TEST_F(TraceTest, EachInputIsFollowedByTheFrameThatShowsIt) {
+  const std::string trace = folder + ".trace";
+  ProgramRun r = runProgram(folder, "wait\nF2\nESCAPE\nCTRL+A\n", {"--trace", trace});
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto lines = readTrace(trace);
+  fs::remove(trace);
+  std::vector<std::string> inputs;
+  long long last = 0;
+  int frames = 0;
+  for (const auto& t : lines) {
+    EXPECT_GE(t.us, last);  // one real, monotonic clock
+    last = t.us;
+    if (t.event == "input") inputs.push_back(t.detail);
+    if (t.event == "frame") ++frames;
+  }
+  EXPECT_EQ(inputs, (std::vector<std::string>{"F2", "ESCAPE", "CTRL+A"}));
+  EXPECT_EQ(size_t(frames), r.frames.size());  // one line per frame of the text log
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back().event, "frame");       // the About box was shown after the last key
+}
+
+TEST_F(TraceTest, RealClockMakesALoadTakeItsTicksInRealTime) {
+  const std::string trace = folder + ".trace";
+  // Select the book and load it: 1 check, 1 prepare, 2 opens, 2 reads, 1 index, 1 finish.
+  ProgramRun r = runProgram(folder, "wait\nF2\nDOWN\nRETURN\nRETURN\nF1\nF1\nwait\n",
+                            {"--trace", trace, "--real-clock"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_TRUE(r.last().has("PAGE 1/2 MISS:0")) << r.last().joined();
+  auto lines = readTrace(trace);
+  fs::remove(trace);
+  long long enter = 0;
+  for (const auto& t : lines)
+    if (t.event == "input") enter = t.us;
+  ASSERT_FALSE(lines.empty());
+  EXPECT_GE(lines.back().us - enter, 8 * 10 * 1000);  // eight 10 ms ticks at the least
+}
+
+}  // namespace
