@@ -19,9 +19,16 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec build/tavelko --dir "$folder" "$@"
 fi
 
+# The demonstration works on a fresh copy of its own, so that it shows the same drill every time
+# and leaves your progress in build/words/ alone.
 echo "No display: running the demonstration headless."
+demo=build/demo-words
 shots=build/demo-shots
-mkdir -p "$shots"
+rm -rf "$demo" "$shots"
+mkdir -p "$demo" "$shots"
+cp examples/books/*.txt "$demo"/
 sed "s|@SHOTS@|$shots|g" tools/demo.script > build/demo.script
-build/tavelko --headless --dir "$folder" --script build/demo.script "$@"
+build/tavelko --headless --dir "$demo" --script build/demo.script "$@"
 echo "Screenshots of the demonstration: $shots/"
+echo "To drill yourself without a display, write a script as README.md shows and run:"
+echo "  build/tavelko --headless --dir $folder --script my.script"

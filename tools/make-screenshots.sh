@@ -5,22 +5,23 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/setup.sh
 tavelko_setup
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)" --target tavelko >/dev/null
+build=${TAVELKO_BUILD:-build}  # another build folder, e.g. TAVELKO_BUILD=build-mine
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j"$(nproc)" --target tavelko >/dev/null
 
 out=$PWD/docs
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/words" "$work/none"
+mkdir -p "$work/words" "$work/long" "$work/none"
 cp examples/books/*.txt "$work/words/"
 # A word with a long explanation, so that its answer page scrolls.
 long="長い説明の例です。"
 for i in $(seq 1 40); do long+="この行は説明を折り返して表示するための文です（${i}）。"; done
-printf 'long,長文,%s\n' "$long" | iconv -f UTF-8 -t CP932 > "$work/words/zz-long.txt"
+printf 'long,長文,%s\n' "$long" | iconv -f UTF-8 -t CP932 > "$work/long/long.txt"
 
 run() {  # folder, script text
   printf '%s\n' "$2" > "$work/script"
-  build/tavelko --headless --ticks 1000 --dir "$1" --script "$work/script"
+  "$build"/tavelko --headless --ticks 1000 --dir "$1" --script "$work/script"
 }
 
 run "$work/words" "wait
@@ -40,20 +41,18 @@ wait
 shot $out/answer.png
 close"
 
-# The long word alone: its answer page shows the scroll indicator.
-n=$(ls "$work/words"/*.txt | wc -l)
-downs=$(for i in $(seq 2 "$n"); do printf 'DOWN\n'; done)
-run "$work/words" "wait
+# The long word alone, in a folder of its own: its answer page shows the scroll indicator.
+run "$work/long" "wait
 F2
 DOWN
 RETURN
-$downs
 RETURN
 F1
 F1
 wait
 F1
 wait
+DOWN
 DOWN
 DOWN
 shot $out/answer-scrolled.png
