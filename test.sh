@@ -12,13 +12,13 @@ FUZZ_SECONDS=${FUZZ_SECONDS:-20}
 echo "== normal build"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$jobs"
-ctest --test-dir build -j"$jobs" --output-on-failure
+ctest --test-dir build -j"$jobs" --output-on-failure | tee build/ctest.log
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DTAVELKO_SANITIZE=ON -DTAVELKO_BENCH=OFF >/dev/null
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan -j"$jobs" --output-on-failure
+  ctest --test-dir build-asan -j"$jobs" --output-on-failure | tee build-asan/ctest.log
 
 echo "== fuzz targets, ${FUZZ_SECONDS}s each"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVELKO_FUZZ=ON >/dev/null
@@ -41,3 +41,10 @@ for target in build-fuzz/*_fuzz; do
   fuzzed=$((fuzzed + 1))
 done
 echo "fuzz targets run: $fuzzed"
+
+# One closing line for the whole run: every test of both builds and every fuzz target.
+count() { sed -n 's/.*tests passed, \([0-9]*\) tests failed out of \([0-9]*\).*/\1 \2/p' "$1" | tail -n 1; }
+read -r failed1 total1 < <(count build/ctest.log)
+read -r failed2 total2 < <(count build-asan/ctest.log)
+failed=$((failed1 + failed2))
+echo "summary: $((total1 + total2 - failed + fuzzed)) passed, $failed failed"
