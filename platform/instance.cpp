@@ -91,7 +91,7 @@ std::string utf8(const wchar_t* text) {
 // "*" for any, "=name" for a name; false when the name cannot travel in one request field.
 bool field(const wchar_t* name, std::string& out) {
   if (!name) {
-    out = "*";
+    out.assign(1, '*');
     return true;
   }
   std::string s = utf8(name);
