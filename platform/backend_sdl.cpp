@@ -2,9 +2,11 @@
 // the mouse.
 //
 // Implemented:
-//   - A resizable window of the device screen times settings().scale, titled "Tavelko"; a
-//     streaming texture that each frame is uploaded to, presented without waiting for vertical
-//     sync and stretched over the whole window.
+//   - A resizable window of the device screen times settings().scale, titled "Tavelko". Each
+//     frame is copied into the window's own surface, nearest-neighbour scaled by the scale, and
+//     shown with SDL_UpdateWindowSurface: no renderer, so no GL start-up (tens of ms).
+//   - Without a display (no DISPLAY or WAYLAND_DISPLAY, or none answers) start fails with one
+//     line instead of falling back to SDL's invisible offscreen driver.
 //   - Keys: arrows, Return and keypad Enter, F1, F2, Escape, Ctrl+A and Ctrl+Q (as 'A' and 'Q'
 //     with ctrl). Other keys are not the device's and are dropped.
 //   - A press of any mouse button is a tap at device pixels (window pixels / scale).
@@ -21,6 +23,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace plat {
@@ -28,9 +32,9 @@ namespace {
 
 struct SdlState {
   SDL_Window* window = nullptr;      // the desktop window
-  SDL_Renderer* renderer = nullptr;  // its renderer (no vertical sync)
-  SDL_Texture* texture = nullptr;    // the last frame, textureWidth x textureHeight
-  int textureWidth = 0, textureHeight = 0;
+  SDL_Surface* surface = nullptr;    // its surface; SDL replaces it when the window resizes
+  bool shown = false;                // a frame has been copied into the surface
+  std::vector<int> columns;          // for each window column, the frame column it shows
   double scale = 1.0;                // window pixels per device pixel
   uint32_t lateMs = 1;               // how late SDL_WaitEventTimeout woke recently (decays)
   std::vector<uint32_t> iconPixels;  // ARGB of the icon set before the window existed
@@ -53,6 +57,58 @@ void applyIcon() {
   SDL_FreeSurface(surface);
 }
 
+bool nonEmpty(const char* s) { return s && *s; }
+
+// Copies frame into dst, each frame pixel becoming scale x scale window pixels (nearest
+// neighbour); window pixels beyond the scaled frame are black. columns is scratch space.
+void copyScaled(const Surface& frame, SDL_Surface* dst, double scale, std::vector<int>& columns) {
+  const int W = dst->w, H = dst->h;
+  // Window pixels that show the frame: those whose frame pixel exists.
+  const int shownW = std::min(W, int(std::ceil(frame.width * scale)));
+  const int shownH = std::min(H, int(std::ceil(frame.height * scale)));
+  const SDL_PixelFormat* f = dst->format;
+  const bool xrgb = f->BytesPerPixel == 4 && f->Rmask == 0xFF0000 && f->Gmask == 0xFF00 &&
+                    f->Bmask == 0xFF;
+  if (!xrgb) {
+    // Another layout: let SDL convert while it stretches.
+    SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<uint32_t*>(frame.pixels.data()), frame.width, frame.height, 32,
+        frame.width * 4, SDL_PIXELFORMAT_RGB888);
+    if (!src) return;
+    SDL_FillRect(dst, nullptr, SDL_MapRGB(f, 0, 0, 0));
+    SDL_Rect to{0, 0, shownW, shownH};
+    SDL_Rect from{0, 0, std::min(frame.width, int(std::ceil(shownW / scale))),
+                  std::min(frame.height, int(std::ceil(shownH / scale)))};
+    SDL_BlitScaled(src, &from, dst, &to);
+    SDL_FreeSurface(src);
+    return;
+  }
+  columns.resize(size_t(shownW));
+  for (int x = 0; x < shownW; ++x)
+    columns[size_t(x)] = std::min(frame.width - 1, int(x / scale));
+  if (SDL_MUSTLOCK(dst) && SDL_LockSurface(dst) != 0) return;
+  auto* base = static_cast<uint8_t*>(dst->pixels);
+  int lastSource = -1;
+  for (int y = 0; y < H; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(base + size_t(y) * size_t(dst->pitch));
+    if (y >= shownH) {
+      std::fill(row, row + W, 0u);
+      continue;
+    }
+    const int sy = std::min(frame.height - 1, int(y / scale));
+    if (sy == lastSource) {
+      // The same frame row as the row above: copy that.
+      std::memcpy(row, base + size_t(y - 1) * size_t(dst->pitch), size_t(W) * 4);
+      continue;
+    }
+    const uint32_t* from = frame.pixels.data() + size_t(sy) * size_t(frame.width);
+    for (int x = 0; x < shownW; ++x) row[x] = from[columns[size_t(x)]];
+    std::fill(row + shownW, row + W, 0u);
+    lastSource = sy;
+  }
+  if (SDL_MUSTLOCK(dst)) SDL_UnlockSurface(dst);
+}
+
 int toDevice(int windowPixels) {
   return int(std::floor(windowPixels / S().scale));
 }
@@ -65,16 +121,17 @@ bool translate(const SDL_Event& e, std::vector<InputEvent>& out) {
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
         ev.type = InputEvent::Close;
       } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        // The old surface is freed by SDL; the next frame (of the new size) goes to the new one.
+        S().surface = SDL_GetWindowSurface(S().window);
+        S().shown = false;
         ev.type = InputEvent::Resize;
         ev.width = toDevice(e.window.data1);
         ev.height = toDevice(e.window.data2);
         if (ev.width <= 0 || ev.height <= 0) return false;
       } else {
-        if (e.window.event == SDL_WINDOWEVENT_EXPOSED && S().texture) {
-          SDL_RenderClear(S().renderer);
-          SDL_RenderCopy(S().renderer, S().texture, nullptr, nullptr);
-          SDL_RenderPresent(S().renderer);
-        }
+        // The surface still holds the last frame: show it again.
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED && S().surface && S().shown)
+          SDL_UpdateWindowSurface(S().window);
         return false;
       }
       break;
@@ -121,11 +178,28 @@ class SdlBackend : public Backend {
     SdlState& s = S();
     const Settings& set = settings();
     s.scale = set.scale > 0 ? set.scale : 1.0;
+    // SDL falls back to an invisible offscreen driver when no display answers; a window nobody
+    // can see would wait for input forever. Unless a driver is asked for by name, try only the
+    // desktops that are named in the environment.
+    const bool driverAsked = nonEmpty(std::getenv("SDL_VIDEODRIVER"));
+    if (!driverAsked) {
+      const bool x11 = nonEmpty(std::getenv("DISPLAY"));
+      const bool wayland = nonEmpty(std::getenv("WAYLAND_DISPLAY"));
+      if (!x11 && !wayland) {
+        std::fprintf(stderr,
+                     "tavelko: no display to open a window on (DISPLAY and WAYLAND_DISPLAY are "
+                     "not set); use --headless to run without one\n");
+        return false;
+      }
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland");
+    }
     // The close button is the window's own event only: no SDL_QUIT after it, and signals keep
     // their default action (the process ends as if killed, as on the device).
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    // A plain software window surface: no GL context behind it.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
       std::fprintf(stderr, "tavelko: cannot open a window: %s\n", SDL_GetError());
       return false;
     }
@@ -133,26 +207,22 @@ class SdlBackend : public Backend {
     const int h = std::max(1, int(std::lround(set.screenHeight * s.scale)));
     s.window = SDL_CreateWindow("Tavelko", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h,
                                 SDL_WINDOW_RESIZABLE);
-    if (s.window) s.renderer = SDL_CreateRenderer(s.window, -1, 0);
-    if (!s.window || !s.renderer) {
+    if (s.window) s.surface = SDL_GetWindowSurface(s.window);
+    if (!s.window || !s.surface) {
       std::fprintf(stderr, "tavelko: cannot open a window: %s\n", SDL_GetError());
       stop();
       return false;
     }
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     applyIcon();
     return true;
   }
 
   void stop() override {
     SdlState& s = S();
-    if (s.texture) SDL_DestroyTexture(s.texture);
-    if (s.renderer) SDL_DestroyRenderer(s.renderer);
-    if (s.window) SDL_DestroyWindow(s.window);
-    s.texture = nullptr;
-    s.renderer = nullptr;
+    if (s.window) SDL_DestroyWindow(s.window);  // frees its surface too
     s.window = nullptr;
-    s.textureWidth = s.textureHeight = 0;
+    s.surface = nullptr;
+    s.shown = false;
     // No SDL_Quit: it unloads the X libraries that SDL opened, which strands their allocations
     // for the life of the process (and the leak checker reports them). The process ends right
     // after stop; a later start initialises SDL again as usual.
@@ -195,19 +265,14 @@ class SdlBackend : public Backend {
 
   void present(const Surface& frame) override {
     SdlState& s = S();
-    if (!s.renderer || frame.width <= 0 || frame.height <= 0) return;
-    if (!s.texture || s.textureWidth != frame.width || s.textureHeight != frame.height) {
-      if (s.texture) SDL_DestroyTexture(s.texture);
-      s.texture = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_RGB888,
-                                    SDL_TEXTUREACCESS_STREAMING, frame.width, frame.height);
-      if (!s.texture) return;
-      s.textureWidth = frame.width;
-      s.textureHeight = frame.height;
-    }
-    SDL_UpdateTexture(s.texture, nullptr, frame.pixels.data(), frame.width * 4);
-    SDL_RenderClear(s.renderer);
-    SDL_RenderCopy(s.renderer, s.texture, nullptr, nullptr);
-    SDL_RenderPresent(s.renderer);
+    if (!s.window) return;
+    if (!s.surface) s.surface = SDL_GetWindowSurface(s.window);
+    if (!s.surface || frame.width <= 0 || frame.height <= 0 ||
+        frame.pixels.size() < size_t(frame.width) * size_t(frame.height))
+      return;
+    copyScaled(frame, s.surface, s.scale, s.columns);
+    s.shown = true;
+    SDL_UpdateWindowSurface(s.window);
   }
 
   uint64_t now() override { return SDL_GetTicks64(); }

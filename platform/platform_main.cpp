@@ -18,6 +18,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -99,6 +100,28 @@ std::string absoluteFolder(const std::string& dir) {
   struct stat st{};
   if (stat(out.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
   return out;
+}
+
+// The desktop window shows the application's icon (its 32-pixel image), when it has one.
+constexpr int kAppIconId = 101;
+constexpr int kWindowIconSize = 32;
+
+void setAppIcon(HINSTANCE module) {
+  HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(kAppIconId), RT_GROUP_ICON);
+  if (!found) return;
+  const auto* icon = static_cast<const ICON_RES*>(LoadResource(module, found));
+  if (!icon || !icon->images || icon->imageCount <= 0) return;
+  // The 32 x 32 image; else the one nearest that size.
+  const ICON_IMAGE_RES* best = nullptr;
+  auto distance = [](const ICON_IMAGE_RES& im) {
+    return std::abs(im.width - kWindowIconSize) + std::abs(im.height - kWindowIconSize);
+  };
+  for (int i = 0; i < icon->imageCount; ++i) {
+    const ICON_IMAGE_RES& im = icon->images[i];
+    if (im.width <= 0 || im.height <= 0 || !im.palette || !im.pixels) continue;
+    if (!best || distance(im) < distance(*best)) best = &im;
+  }
+  if (best) plat::setWindowIcon(*best);
 }
 
 }  // namespace
@@ -195,11 +218,12 @@ int PlatformMain(int argc, char** argv, const RESOURCE_ENTRY* resources, size_t 
                                                 : plat::makeSdlBackend();
   if (!b) return fail("this build has no display backend; run with --headless");
   plat::setBackend(std::move(b));
-  if (!plat::backend().start()) return 2;  // the backend said why
-
   static HINSTANCE__ module;
   module.resources = resources;
   module.resourceCount = resourceCount;
+
+  if (!plat::backend().start()) return 2;  // the backend said why
+  if (!s.headless) setAppIcon(&module);
   static wchar_t commandLine[1] = {0};
   int status = winMain(&module, nullptr, commandLine, SW_SHOW);
 
