@@ -1,8 +1,9 @@
 // The real program in a real SDL window on a virtual X server: keys and clicks sent through the
 // X server reach the drill, a resize of the window resizes the device screen, and the exit
-// command saves and ends the program. What was drawn is read from the text log.
+// command saves and ends the program. What was drawn is read from the text log; the window's
+// pixels and icon are read back from the X server.
 //
-// Skipped when Xvfb or xdotool are not installed.
+// Skipped when Xvfb or xdotool are not installed (the pixels also need ImageMagick's import).
 #include "tests/support/program.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -38,12 +40,20 @@ bool onPath(const std::string& tool) {
   return false;
 }
 
-pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+// Starts args with the environment plus env, less the variables named in drop; standard output
+// goes to /dev/null, standard error to errPath when given.
+pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+            const std::vector<std::string>& drop = {}, const std::string& errPath = {}) {
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   std::vector<std::string> envStrings;
-  for (char** e = environ; *e; ++e) envStrings.push_back(*e);
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    bool dropped = false;
+    for (const auto& name : drop) dropped = dropped || entry.rfind(name + "=", 0) == 0;
+    if (!dropped) envStrings.push_back(entry);
+  }
   envStrings.insert(envStrings.end(), env.begin(), env.end());
   std::vector<char*> envp;
   for (auto& e : envStrings) envp.push_back(e.data());
@@ -51,6 +61,9 @@ pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  if (!errPath.empty())
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
   pid_t pid = -1;
   if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&actions);
@@ -78,6 +91,31 @@ std::string capture(const std::string& command) {
   }
   while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
   return out;
+}
+
+// Without any display the program says so in one line and ends, instead of drilling in a window
+// nobody can see.
+TEST(SdlNoDisplayTest, EndsWithStatusTwoAndOneLine) {
+  char tmpl[] = "/tmp/tavelko-nodisplay-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string folder = tmpl, err = folder + ".err";
+  const pid_t app = spawn({TAVELKO_EXE, "--dir", folder}, {},
+                          {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, err);
+  ASSERT_GT(app, 0);
+  const int status = waitFor(app, 5000);
+  if (status == -1) {
+    kill(app, SIGKILL);
+    waitFor(app, 2000);
+  }
+  std::ifstream in(err);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  fs::remove_all(folder);
+  fs::remove(err);
+  ASSERT_EQ(status, 2) << "still running after 5 s, or another status";
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("tavelko: ", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find("display"), std::string::npos) << lines[0];
 }
 
 class SdlWindowTest : public ::testing::Test {
@@ -151,6 +189,22 @@ class SdlWindowTest : public ::testing::Test {
     return nullptr;
   }
 
+  // The window's pixels as 0xRRGGBB, row by row; empty when they cannot be read.
+  std::vector<uint32_t> windowPixels(const std::string& window, int w, int h) {
+    const std::string path = folder + ".rgb";
+    capture("DISPLAY=" + display + " import -window " + window + " -depth 8 rgb:" + path +
+            " 2>/dev/null");
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    fs::remove(path);
+    std::vector<uint32_t> out;
+    if (bytes.size() != size_t(w) * size_t(h) * 3) return out;
+    for (size_t i = 0; i < bytes.size(); i += 3)
+      out.push_back(uint32_t(uint8_t(bytes[i])) << 16 | uint32_t(uint8_t(bytes[i + 1])) << 8 |
+                    uint8_t(bytes[i + 2]));
+    return out;
+  }
+
   std::string folder, display, log;
   pid_t xvfb = -1, app = -1;
 };
@@ -159,6 +213,55 @@ const ShownText* textOf(const ShownFrame& f, const std::string& needle) {
   for (const ShownText& t : f.texts)
     if (t.text.find(needle) != std::string::npos) return &t;
   return nullptr;
+}
+
+// At scale 2 each device pixel is a 2 x 2 block of window pixels, and the frame fills the window
+// (the soft keys at the device screen's bottom are at the window's bottom). The window has the
+// application's 32 x 32 icon.
+TEST_F(SdlWindowTest, ShowsTheFrameScaledAndTheIcon) {
+  if (!onPath("import")) GTEST_SKIP() << "ImageMagick's import not installed";
+  log = folder + ".log";
+  const std::string suppressions = folder + ".supp";
+  std::ofstream(suppressions) << "leak:libdbus-1.so\n";
+  app = spawn({TAVELKO_EXE, "--dir", folder, "--scale", "2", "--text-log", log},
+              {"DISPLAY=" + display, "LSAN_OPTIONS=suppressions=" + suppressions});
+  ASSERT_GT(app, 0);
+  size_t seen = 0;
+  ASSERT_NE(waitFrame([](const ShownFrame& f) { return f.has("MENU"); }, seen), nullptr);
+  const std::string window = xdotool("search --sync --name '^Tavelko$'");
+  ASSERT_FALSE(window.empty());
+
+  const int W = 960, H = 1280;
+  std::vector<uint32_t> px;
+  auto at = [&](int x, int y) { return px[size_t(y) * W + size_t(x)]; };
+  auto colours = [&](int y0, int y1) {
+    std::vector<uint32_t> seenColours;
+    for (int y = y0; y < y1; ++y)
+      for (int x = 0; x < W; ++x)
+        if (std::find(seenColours.begin(), seenColours.end(), at(x, y)) == seenColours.end())
+          seenColours.push_back(at(x, y));
+    return seenColours.size();
+  };
+  // The frame logged may reach the window a moment later.
+  for (int i = 0; i < 50; ++i) {
+    px = windowPixels(window, W, H);
+    if (!px.empty() && colours(H - 100, H) > 1) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  }
+  ASSERT_EQ(px.size(), size_t(W) * H) << "the window's pixels could not be read";
+  EXPECT_GT(colours(H - 100, H), 1u) << "nothing drawn at the window's bottom";
+  int unevenBlocks = 0;
+  for (int y = 0; y < H; y += 2)
+    for (int x = 0; x < W; x += 2) {
+      const uint32_t c = at(x, y);
+      if (at(x + 1, y) != c || at(x, y + 1) != c || at(x + 1, y + 1) != c) ++unevenBlocks;
+    }
+  EXPECT_EQ(unevenBlocks, 0) << "device pixels are not 2 x 2 window pixels";
+
+  const std::string icon = capture("DISPLAY=" + display + " xprop -id " + window +
+                                   " -notype 32c _NET_WM_ICON 2>/dev/null");
+  EXPECT_EQ(icon.rfind("_NET_WM_ICON = 32, 32,", 0), 0u) << icon.substr(0, 80);
+  fs::remove(suppressions);
 }
 
 TEST_F(SdlWindowTest, KeysClicksAndResizeReachTheDrillAndExitSaves) {
