@@ -63,7 +63,7 @@ def startup_sdl(folder, n=10):
     if not shutil.which('Xvfb'):
         return None
     disp = ':%d' % (90 + os.getpid() % 50)
-    xvfb = subprocess.Popen(['Xvfb', disp, '-screen', '0', '1024x768x24', '-nolisten', 'tcp'],
+    xvfb = subprocess.Popen(['Xvfb', disp, '-screen', '0', '1024x768x24', '-nolisten', 'tcp', '-noreset'],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     time.sleep(0.5)
     env = dict(os.environ, DISPLAY=disp)

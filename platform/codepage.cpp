@@ -6,6 +6,7 @@
 // never replaced: the call fails with 0, and so does an output larger than the capacity. One
 // iconv descriptor per code page is opened on first use and kept; its state is reset per call.
 // The flags are ignored.
+#include "platform/codepage.h"
 #include "platform/settings.h"
 #include "platform/win32.h"
 
@@ -44,6 +45,12 @@ iconv_t converterFor(unsigned codePage) {
 }
 
 const iconv_t kNoConverter = reinterpret_cast<iconv_t>(intptr_t(-1));
+
+}  // namespace
+
+bool plat::codePageSupported(unsigned codePage) { return converterFor(codePage) != kNoConverter; }
+
+namespace {
 
 // glibc's UTF-8 decoder takes sequences up to 0x7FFFFFFF; only Unicode scalar values count.
 bool allScalar(const wchar_t* from, const wchar_t* to) {

@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 
 #include "platform/backend.h"
+#include "platform/codepage.h"
 #include "platform/faults.h"
 #include "platform/instance.h"
 #include "platform/settings.h"
@@ -212,7 +213,16 @@ int PlatformMain(int argc, char** argv, const RESOURCE_ENTRY* resources, size_t 
 
   if (!dirGiven) dir = executableDir();
   s.programFolder = absoluteFolder(dir);
-  if (s.programFolder.empty()) return fail("program folder " + dir + " does not exist");
+  if (s.programFolder.empty()) {
+    struct stat st{};
+    if (stat(dir.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+      return fail("program folder " + dir + " is not a folder");
+    return fail("program folder " + dir + " does not exist");
+  }
+  // Without a script a headless run would end at once, as if killed.
+  if (s.headless && s.script.empty()) return fail("--headless needs --script FILE (its input)");
+  if (!plat::codePageSupported(s.codePage))
+    return fail("--codepage " + std::to_string(s.codePage) + ": no converter for it here");
 
   std::unique_ptr<plat::Backend> b = s.headless ? plat::makeHeadlessBackend()
                                                 : plat::makeSdlBackend();

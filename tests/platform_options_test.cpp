@@ -1,0 +1,63 @@
+// The program's own refusals of options it cannot honour: one line on standard error, status 2,
+// and nothing written into the program folder.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+  int status = -1;
+  std::string output;
+};
+
+Result runWith(const std::string& args) {
+  Result r;
+  std::string cmd = std::string(TAVELKO_EXE) + " " + args + " 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  char buf[512];
+  while (size_t n = fread(buf, 1, sizeof buf, p)) r.output.append(buf, n);
+  int status = pclose(p);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+TEST(PlatformOptionsTest, UnusableOptionsAreRefusedBeforeAnythingStarts) {
+  char tmpl[] = "/tmp/tavelko-options-XXXXXX";
+  const std::string folder = mkdtemp(tmpl);
+  const std::string script = folder + "/script.txt", file = folder + "/plain";
+  std::ofstream(script) << "wait\n";
+  std::ofstream(file) << "x";
+  struct Case {
+    std::string args, message;
+  };
+  const Case cases[] = {
+      {"--headless --dir " + folder, "tavelko: --headless needs --script FILE"},
+      {"--headless --dir " + file + " --script " + script,
+       "tavelko: program folder " + file + " is not a folder"},
+      {"--headless --dir " + folder + " --script " + script + " --codepage 1234",
+       "tavelko: --codepage 1234: no converter for it here"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    Result r = runWith(c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.output.rfind(c.message, 0), 0u) << r.output;
+    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
+  }
+  EXPECT_FALSE(fs::exists(folder + "/tavelko.ini"));
+  // A code page that iconv knows is taken.
+  Result ok = runWith("--headless --dir " + folder + " --script " + script + " --codepage 1252");
+  EXPECT_EQ(ok.status, 0) << ok.output;
+  fs::remove_all(folder);
+}
+
+}  // namespace
