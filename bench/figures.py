@@ -60,15 +60,11 @@ def startup_headless(folder, n=20):
 
 
 def startup_sdl(folder, n=10):
-    if not shutil.which('Xvfb'):
-        return None
-    disp = ':%d' % (90 + os.getpid() % 50)
-    xvfb = subprocess.Popen(['Xvfb', disp, '-screen', '0', '1024x768x24', '-nolisten', 'tcp', '-noreset'],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    time.sleep(0.5)
-    env = dict(os.environ, DISPLAY=disp)
-    results = []
-    try:
+    with Xvfb() as x:
+        if x is None:
+            return None
+        env = dict(os.environ, DISPLAY=x.display)
+        results = []
         for _ in range(n):
             d = tempfile.mkdtemp()
             tp = os.path.join(d, 't')
@@ -86,10 +82,63 @@ def startup_sdl(folder, n=10):
             shutil.rmtree(d)
             if ms is not None:
                 results.append(ms)
-    finally:
-        xvfb.kill()
-        xvfb.wait()
     return statistics.median(results) if results else None
+
+
+class Xvfb:
+    """A private X server for the window measurements; None when Xvfb is missing."""
+
+    def __enter__(self):
+        if not shutil.which('Xvfb'):
+            return None
+        self.display = ':%d' % (90 + os.getpid() % 50)
+        self.proc = subprocess.Popen(['Xvfb', self.display, '-screen', '0', '1024x768x24',
+                                      '-nolisten', 'tcp', '-noreset'],
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(0.5)
+        return self
+
+    def __exit__(self, *exc):
+        if getattr(self, 'proc', None):
+            self.proc.kill()
+            self.proc.wait()
+
+
+def sdl_input_latency(presses=1000):
+    """Key presses sent to the real window with xdotool; key arrival to frame presented."""
+    if not (shutil.which('Xvfb') and shutil.which('xdotool')):
+        return None
+    folder = tempfile.mkdtemp(prefix='tavelko-sdl-')
+    make_book(folder, lines=presses // 2 + 10)
+    with Xvfb() as x:
+        env = dict(os.environ, DISPLAY=x.display)
+        tp = os.path.join(folder, 'trace')
+        p = subprocess.Popen([EXE, '--dir', folder, '--trace', tp], env=env,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            def key(*names):
+                subprocess.run(['xdotool', 'search', '--sync', '--name', 'Tavelko', 'windowfocus',
+                                '--sync', 'key', '--delay', '30', *names], env=env, check=True,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            time.sleep(0.5)
+            key('F2', 'Down', 'Return', 'Return', 'F1', 'F1')
+            time.sleep(3)  # the load
+            for i in range(0, presses, 100):
+                key(*(['F1', 'Left'] * 50))
+            time.sleep(0.5)
+        finally:
+            p.kill()
+            p.wait()
+        lat, pending = [], None
+        for t, kind, rest in read_trace(tp):
+            if kind == 'input' and rest and rest[0] in ('F1', 'LEFT'):
+                pending = t
+            elif kind == 'frame' and pending is not None:
+                lat.append((t - pending) / 1000.0)
+                pending = None
+    shutil.rmtree(folder)
+    lat = lat[-presses:]
+    return (statistics.median(lat), max(lat), len(lat)) if lat else None
 
 
 def input_latency(folder, presses=1000):
@@ -132,7 +181,10 @@ def main():
         sdl = startup_sdl(folder)
         print('start-up, SDL window under Xvfb: %s' % ('%.1f ms (median of 10)' % sdl if sdl else 'not measured (no Xvfb)'))
         med, worst, n = input_latency(folder)
-        print('input, key to frame: median %.2f ms, worst %.2f ms (%d presses)' % (med, worst, n))
+        print('input, key to frame, headless: median %.2f ms, worst %.2f ms (%d presses)' % (med, worst, n))
+        sdl_input = sdl_input_latency()
+        if sdl_input:
+            print('input, key to frame, SDL window under Xvfb: median %.2f ms, worst %.2f ms (%d presses)' % sdl_input)
         wall, ticks, formula, peak = load_time(folder)
         print('load of 9999 lines: %.0f ms wall, %d ticks x 10 ms = %.0f ms (%.1f %%)' %
               (wall, ticks, formula, 100.0 * wall / formula))
