@@ -306,6 +306,26 @@ TEST_F(StateMachineTest, EnterOnTitleStartsTheLoadTimer) {
   EXPECT_TRUE(boxes().empty());
 }
 
+TEST_F(StateMachineTest, LoadTimerIsId500OnTheWindowTickingTheLoaderEvery10Ms) {
+  WNDCLASSW wc = {};
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.lpszClassName = L"StateMachineTestWindow";
+  ASSERT_NE(RegisterClassW(&wc), 0);
+  HWND hwnd = CreateWindowExW(0, wc.lpszClassName, L"main", WS_VISIBLE, 0, 0, 100, 100, nullptr,
+                              nullptr, nullptr, nullptr);
+  ASSERT_NE(hwnd, nullptr);
+  put({T});
+  EXPECT_EQ(InputHandler.EnterAction(hwnd), 1);
+  EXPECT_EQ(loadTimerId, 500u);
+  // Books are listed, so the loader's first step only moves on to the next.
+  ASSERT_TRUE(plat::testing::advanceClock(9));
+  EXPECT_EQ(appContext.loadStep, 0);
+  ASSERT_TRUE(plat::testing::advanceClock(1));
+  EXPECT_EQ(appContext.loadStep, 1);
+  EXPECT_TRUE(KillTimer(hwnd, 500));
+  DestroyWindow(hwnd);
+}
+
 TEST_F(StateMachineTest, EnterOnTitleDuringALoadStartsNoSecondTimer) {
   put({T});
   loadTimerId = 500;
