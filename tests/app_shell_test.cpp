@@ -340,6 +340,20 @@ TEST_F(ShellTest, RedrawComposesAndInvalidatesUntilAFatalReport) {
   errorShown = 0;
 }
 
+TEST_F(ShellTest, RedrawWhoseCompositionFailsInvalidatesNothing) {
+  ASSERT_TRUE(start());
+  plat::testing::runUntilIdle();
+  ASSERT_EQ(plat::wm::firstInvalid(), nullptr);
+  plat::faults::reset();
+  plat::faults::arm(Call::LocalAlloc, 1);  // the title's layout line buffer
+  EXPECT_EQ(SendMessageW(mainWindow, WM_COMMAND, MAKEWPARAM(IDM_RESTART, 0), 0), 0);
+  EXPECT_EQ(appContext.screenRequested, SCREEN_TITLE);
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_EQ(boxes()[0], kMemoryMessage + L"fc=1\nec=0\npa=0");
+  EXPECT_EQ(plat::wm::firstInvalid(), nullptr);
+  expectTornDown();
+}
+
 TEST_F(ShellTest, KeysThatAreNotTakenAndKeyReleasesChangeNothing) {
   ASSERT_TRUE(start());
   plat::testing::runUntilIdle();
