@@ -13,6 +13,7 @@
 #include "platform/paths.h"
 #include "platform/settings.h"
 #include "platform/testing.h"
+#include "platform/utf8.h"
 #include "platform/win32.h"
 
 #include <fcntl.h>
@@ -69,22 +70,8 @@ bool wideToUtf8(std::wstring_view in, std::string& out) {
   out.reserve(in.size());
   for (wchar_t w : in) {
     const uint32_t cp = static_cast<uint32_t>(w);
-    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    if (cp < 0x80) {
-      out.push_back(char(cp));
-    } else if (cp < 0x800) {
-      out.push_back(char(0xC0 | (cp >> 6)));
-      out.push_back(char(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-      out.push_back(char(0xE0 | (cp >> 12)));
-      out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(char(0x80 | (cp & 0x3F)));
-    } else {
-      out.push_back(char(0xF0 | (cp >> 18)));
-      out.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
-      out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(char(0x80 | (cp & 0x3F)));
-    }
+    if (!isScalarValue(cp)) return false;
+    appendUtf8(out, cp);
   }
   return true;
 }

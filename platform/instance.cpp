@@ -16,6 +16,7 @@
 #include "platform/instance.h"
 
 #include "platform/settings.h"
+#include "platform/utf8.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -63,30 +64,7 @@ InstanceState& state() {
   return s;
 }
 
-std::string utf8(const wchar_t* text) {
-  std::string out;
-  for (; *text; ++text) {
-    uint32_t c = uint32_t(*text);
-    if (c >= 0xD800 && c < 0xE000) c = 0xFFFD;
-    if (c > 0x10FFFF) c = 0xFFFD;
-    if (c < 0x80) {
-      out += char(c);
-    } else if (c < 0x800) {
-      out += char(0xC0 | (c >> 6));
-      out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += char(0xE0 | (c >> 12));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    } else {
-      out += char(0xF0 | (c >> 18));
-      out += char(0x80 | ((c >> 12) & 0x3F));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
+std::string utf8(const wchar_t* text) { return toUtf8Lossy(text); }
 
 // "*" for any, "=name" for a name; false when the name cannot travel in one request field.
 bool field(const wchar_t* name, std::string& out) {

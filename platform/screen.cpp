@@ -12,6 +12,7 @@
 #include "platform/settings.h"
 #include "platform/shell_internal.h"
 #include "platform/trace.h"
+#include "platform/utf8.h"
 #include "platform/window_manager.h"
 
 #include <algorithm>
@@ -145,25 +146,6 @@ void drawTaskbar(int width) {
   DeleteDC(dc);
 }
 
-void putUtf8(std::string& out, uint32_t cp) {
-  if (cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) cp = 0xFFFD;
-  if (cp < 0x80) {
-    out += char(cp);
-  } else if (cp < 0x800) {
-    out += char(0xC0 | (cp >> 6));
-    out += char(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += char(0xE0 | (cp >> 12));
-    out += char(0x80 | ((cp >> 6) & 0x3F));
-    out += char(0x80 | (cp & 0x3F));
-  } else {
-    out += char(0xF0 | (cp >> 18));
-    out += char(0x80 | ((cp >> 12) & 0x3F));
-    out += char(0x80 | ((cp >> 6) & 0x3F));
-    out += char(0x80 | (cp & 0x3F));
-  }
-}
-
 void putJsonString(std::string& out, const std::wstring& text) {
   out += '"';
   for (wchar_t wc : text) {
@@ -180,7 +162,7 @@ void putJsonString(std::string& out, const std::wstring& text) {
           std::snprintf(buf, sizeof buf, "\\u%04x", unsigned(c));
           out += buf;
         } else {
-          putUtf8(out, c);
+          appendUtf8(out, c);
         }
     }
   }
