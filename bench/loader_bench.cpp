@@ -8,6 +8,7 @@
 #include "books/loader.h"
 #include "platform/settings.h"
 #include "platform/testing.h"
+#include "tests/support/app_state.h"
 
 #include <benchmark/benchmark.h>
 
@@ -58,17 +59,7 @@ T* Table(size_t count) {
 }
 
 void Fresh(const Book& book) {
-  plat::testing::reset();
-  plat::testing::setAutoAnswerBoxes(true);
-  plat::settings().programFolder = book.folder;
-  std::memset(&appContext, 0, sizeof appContext);
-  std::memset(&drillProgress, 0, sizeof drillProgress);
-  errorShown = 0;
-  loadAborted = 0;
-  canvas = nullptr;
-  std::wstring dir;
-  for (unsigned char c : book.folder) dir += (c == '/') ? L'\\' : wchar_t(c);
-  wcsncpy(appContext.exeDir, dir.c_str(), kPathCapacity - 1);
+  ResetAppState(book.folder);
   appContext.bcount = 9;
   appContext.bnlen = 64;
   appContext.qlen = appContext.alen = appContext.llen = 10240;

@@ -5,6 +5,7 @@
 #include "books/state_files.h"
 #include "platform/settings.h"
 #include "platform/testing.h"
+#include "tests/support/app_state.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -39,14 +40,7 @@ void Check(const char* key, int32_t value) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  plat::testing::reset();
-  plat::testing::setAutoAnswerBoxes(true);
-  plat::settings().programFolder = Folder();
-  std::memset(&appContext, 0, sizeof appContext);
-  errorShown = 0;
-  std::wstring dir;
-  for (unsigned char c : Folder()) dir += (c == '/') ? L'\\' : wchar_t(c);
-  wcsncpy(appContext.exeDir, dir.c_str(), kPathCapacity - 1);
+  ResetAppState(Folder());
 
   FILE* f = fopen((Folder() + "/tavelko.ini").c_str(), "wb");
   if (!f) abort();

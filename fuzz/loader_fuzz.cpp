@@ -11,6 +11,7 @@
 #include "books/word_record.h"
 #include "platform/settings.h"
 #include "platform/testing.h"
+#include "tests/support/app_state.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -54,20 +55,7 @@ T* Table(size_t count) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4) return 0;
-  plat::testing::reset();
-  plat::testing::setAutoAnswerBoxes(true);
-  plat::settings().programFolder = Folder();
-  std::memset(&appContext, 0, sizeof appContext);
-  std::memset(&drillProgress, 0, sizeof drillProgress);
-  mainWindow = nullptr;
-  errorShown = 0;
-  loadTimerId = 0;
-  loadAborted = 0;
-  loadJob = nullptr;
-  canvas = nullptr;
-  std::wstring dir;
-  for (unsigned char c : Folder()) dir += (c == '/') ? L'\\' : wchar_t(c);
-  wcsncpy(appContext.exeDir, dir.c_str(), kPathCapacity - 1);
+  ResetAppState(Folder());
 
   const int books = 1 + data[0] % 3;
   const int32_t mcount = 1 + data[1] % 32;

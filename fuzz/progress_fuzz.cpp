@@ -9,6 +9,7 @@
 #include "books/state_files.h"
 #include "platform/settings.h"
 #include "platform/testing.h"
+#include "tests/support/app_state.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -49,18 +50,7 @@ void WriteSave(const uint8_t* data, size_t size) {
 }
 
 void Fresh(int32_t bcount) {
-  plat::testing::reset();
-  plat::testing::setAutoAnswerBoxes(true);
-  plat::settings().programFolder = Folder();
-  std::memset(&appContext, 0, sizeof appContext);
-  std::memset(&drillProgress, 0, sizeof drillProgress);
-  mainWindow = nullptr;
-  errorShown = 0;
-  loadTimerId = 0;
-  loadAborted = 0;
-  std::wstring dir;
-  for (unsigned char c : Folder()) dir += (c == '/') ? L'\\' : wchar_t(c);
-  wcsncpy(appContext.exeDir, dir.c_str(), kPathCapacity - 1);
+  ResetAppState(Folder());
   appContext.bcount = bcount;
   appContext.screen = SCREEN_TITLE;
   appContext.screenRequested = SCREEN_TITLE;

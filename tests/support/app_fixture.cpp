@@ -1,6 +1,7 @@
 #include "tests/support/app_fixture.h"
 
 #include "platform/settings.h"
+#include "tests/support/app_state.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -11,27 +12,9 @@
 namespace fs = std::filesystem;
 
 void AppFixture::SetUp() {
-  plat::testing::reset();
-  plat::testing::setAutoAnswerBoxes(true);
   char tmpl[] = "/tmp/tavelko-test-XXXXXX";
   folder = mkdtemp(tmpl);
-  plat::settings().programFolder = folder;
-
-  std::memset(&appContext, 0, sizeof appContext);
-  std::memset(&drillProgress, 0, sizeof drillProgress);
-  mainWindow = nullptr;
-  errorShown = 0;
-  bookFileSizes = nullptr;
-  loadTimerId = 0;
-  loadAborted = 0;
-  loadJob = nullptr;
-  canvas = nullptr;
-
-  // exeDir as InitContext derives it: the module path up to its last backslash.
-  std::wstring dir;
-  for (unsigned char c : folder) dir += (c == '/') ? L'\\' : wchar_t(c);
-  if (dir == L"\\") dir.clear();
-  wcsncpy(appContext.exeDir, dir.c_str(), kPathCapacity - 1);
+  ResetAppState(folder);
   appContext.screen = SCREEN_TITLE;
   appContext.screenRequested = SCREEN_TITLE;
   appContext.progress = &drillProgress;
