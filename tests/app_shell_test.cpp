@@ -1,7 +1,7 @@
 // The application shell: start-up, the main window's life, the teardown, and the whole program
 // headless (title, menu, About box, exit, fatal box, second instance).
 #include "tests/support/app_fixture.h"
-#include "tests/support/program.h"
+#include "tests/support/program_fixture.h"
 
 #include "platform/faults.h"
 #include "platform/objects.h"
@@ -366,32 +366,7 @@ TEST_F(ShellTest, KeysThatAreNotTakenAndKeyReleasesChangeNothing) {
 // ---------------------------------------------------------------------------------------------
 // The whole program, headless.
 
-class ProgramTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/tavelko-shell-XXXXXX";
-    folder = mkdtemp(tmpl);
-  }
-  void TearDown() override { fs::remove_all(folder); }
-
-  void write(const std::string& name, const std::string& bytes) {
-    std::ofstream(folder + "/" + name, std::ios::binary) << bytes;
-  }
-  std::string read(const std::string& name) {
-    std::ifstream in(folder + "/" + name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  ProgramRun run(const std::string& script, std::vector<std::string> extra = {}) {
-    extra.insert(extra.end(), {"--ticks", "1000"});
-    ProgramRun r = runProgram(folder, script, extra);
-    EXPECT_EQ(r.status, 0) << r.err;
-    return r;
-  }
-
-  std::string folder;
-};
+using ProgramTest = ProgramFixture;
 
 // Menu items from the top: やりなおし, 単語ファイル, ランダム, バージョン情報, (separator), 終了.
 const char* kMenuAbout = "F2\nDOWN\nDOWN\nDOWN\nRETURN\n";

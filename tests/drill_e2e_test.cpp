@@ -1,6 +1,6 @@
 // The whole program, headless, through its real files: first start, a whole drill, resuming,
 // and the orderly failures of a load.
-#include "tests/support/program.h"
+#include "tests/support/program_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -18,32 +18,9 @@ const char* kOpenBookList = "F2\nDOWN\nRETURN\n";
 const char* kRestart = "F2\nRETURN\n";
 const char* kToggleRandom = "F2\nDOWN\nDOWN\nRETURN\n";
 
-class DrillEndToEnd : public ::testing::Test {
+class DrillEndToEnd : public ProgramFixture {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/tavelko-e2e-XXXXXX";
-    folder = mkdtemp(tmpl);
-  }
-  void TearDown() override { fs::remove_all(folder); }
-
-  void write(const std::string& name, const std::string& bytes) {
-    std::ofstream(folder + "/" + name, std::ios::binary) << bytes;
-  }
-  std::string read(const std::string& name) {
-    std::ifstream in(folder + "/" + name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
   void writeBook(const std::string& name, const std::string& utf8) { write(name, toShiftJis(utf8)); }
-  ProgramRun run(const std::string& script, std::vector<std::string> extra = {}) {
-    extra.insert(extra.end(), {"--ticks", "1000"});
-    ProgramRun r = runProgram(folder, script, extra);
-    EXPECT_EQ(r.status, 0) << r.err;
-    return r;
-  }
-
-  std::string folder;
 };
 
 const char* kThreeWords = "apple,りんご,果物の一つ\nbook,本,読むもの\ncat,猫,動物\n";

@@ -1,5 +1,7 @@
 #include "tests/support/program.h"
 
+#include "platform/utf8.h"
+
 #include <fcntl.h>
 #include <iconv.h>
 #include <signal.h>
@@ -37,23 +39,6 @@ struct Json {
     }
     return false;
   }
-  static void putUtf8(std::string& out, unsigned cp) {
-    if (cp < 0x80) {
-      out += char(cp);
-    } else if (cp < 0x800) {
-      out += char(0xC0 | (cp >> 6));
-      out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += char(0xE0 | (cp >> 12));
-      out += char(0x80 | ((cp >> 6) & 0x3F));
-      out += char(0x80 | (cp & 0x3F));
-    } else {
-      out += char(0xF0 | (cp >> 18));
-      out += char(0x80 | ((cp >> 12) & 0x3F));
-      out += char(0x80 | ((cp >> 6) & 0x3F));
-      out += char(0x80 | (cp & 0x3F));
-    }
-  }
   bool string(std::string& out) {
     if (!eat('"')) return false;
     out.clear();
@@ -81,7 +66,7 @@ struct Json {
             i += 6;
             cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
           }
-          putUtf8(out, cp);
+          plat::appendUtf8(out, cp);
           break;
         }
         default: out += e;
