@@ -7,9 +7,9 @@ TAVELKO_PACKAGES=(
   cmake g++ make pkg-config
   libsdl2-dev libfreetype-dev libfontconfig-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-ipafont-gothic
+  fonts-vlgothic fonts-ipafont-gothic
   clang libclang-rt-14-dev
-  xvfb xdotool
+  xvfb xdotool x11-utils imagemagick
   python3
 )
 
