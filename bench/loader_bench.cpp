@@ -75,12 +75,8 @@ void Fresh(const Book& book) {
 
 void Release() {
   if (appContext.wordData) LocalFree(appContext.wordData);
-  LocalFree(appContext.bookNames);
-  LocalFree(appContext.lineOffsets);
-  LocalFree(bookFileSizes);
-  LocalFree(drillProgress.bookSelected);
   appContext.wordData = nullptr;
-  bookFileSizes = nullptr;
+  ReleaseAppTables();
 }
 
 void BM_LoadBookOf9999Lines(benchmark::State& state) {

@@ -126,11 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   if (loadJob) abort();
   if (appContext.wordData) LocalFree(appContext.wordData);
-  LocalFree(appContext.bookNames);
-  LocalFree(appContext.lineOffsets);
-  LocalFree(bookFileSizes);
-  LocalFree(drillProgress.bookSelected);
   appContext.wordData = nullptr;
-  bookFileSizes = nullptr;
+  ReleaseAppTables();
   return 0;
 }

@@ -1,6 +1,7 @@
 // The application shell: start-up, the main window's life, the teardown, and the whole program
 // headless (title, menu, About box, exit, fatal box, second instance).
 #include "tests/support/app_fixture.h"
+#include "tests/support/app_state.h"
 #include "tests/support/program_fixture.h"
 
 #include "platform/faults.h"
@@ -66,16 +67,9 @@ class ShellTest : public AppFixture {
   }
 
   void releaseFixtureTables() {
-    LocalFree(appContext.bookNames);
-    LocalFree(appContext.lineOffsets);
-    LocalFree(bookFileSizes);
-    LocalFree(drillProgress.bookSelected);
+    ReleaseAppTables();
     LocalFree(canvas->lineLengths);
     delete canvas;
-    appContext.bookNames = nullptr;
-    appContext.lineOffsets = nullptr;
-    bookFileSizes = nullptr;
-    drillProgress.bookSelected = nullptr;
     canvas = nullptr;
   }
 

@@ -39,19 +39,12 @@ void AppFixture::TearDown() {
 }
 
 void AppFixture::freeTables() {
-  if (appContext.bookNames) LocalFree(appContext.bookNames);
-  if (appContext.lineOffsets) LocalFree(appContext.lineOffsets);
-  if (bookFileSizes) LocalFree(bookFileSizes);
-  if (drillProgress.bookSelected) LocalFree(drillProgress.bookSelected);
+  ReleaseAppTables();
   if (canvas) {
     if (canvas->memDC) DeleteDC(canvas->memDC);
     if (canvas->lineLengths) LocalFree(canvas->lineLengths);
     delete canvas;
   }
-  appContext.bookNames = nullptr;
-  appContext.lineOffsets = nullptr;
-  bookFileSizes = nullptr;
-  drillProgress.bookSelected = nullptr;
   canvas = nullptr;
 }
 

@@ -28,3 +28,14 @@ void ResetAppState(const std::string& folder) {
   if (dir == L"\\") dir.clear();
   wcsncpy(appContext.exeDir, dir.c_str(), kPathCapacity - 1);
 }
+
+void ReleaseAppTables() {
+  LocalFree(appContext.bookNames);
+  LocalFree(appContext.lineOffsets);
+  LocalFree(bookFileSizes);
+  LocalFree(drillProgress.bookSelected);
+  appContext.bookNames = nullptr;
+  appContext.lineOffsets = nullptr;
+  bookFileSizes = nullptr;
+  drillProgress.bookSelected = nullptr;
+}

@@ -8,3 +8,7 @@
 // be empty), zeroes the context, the progress record and the globals beside them, and sets exeDir
 // as InitContext derives it from the folder.
 void ResetAppState(const std::string& folder);
+
+// Releases the tables sized by the limits (book names, book sizes, line offsets, selection flags)
+// and clears their pointers; any of them may be missing.
+void ReleaseAppTables();
