@@ -1,8 +1,8 @@
 // Composing and presenting one 480x640 device frame on the headless backend: the taskbar, a
 // main window with a screen of text, the menu bar with its soft keys and an open popup menu.
-#include "platform/screen.h"
-#include "platform/settings.h"
-#include "platform/testing.h"
+#include "platform/window/screen.h"
+#include "platform/host/settings.h"
+#include "platform/testing/testing.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,8 +3,8 @@
 // limits allow (llen = 10240 characters), the drawing pass of one screen, and the composition of
 // a question and an answer page (measuring included, as on every page change).
 #include "app/context.h"
-#include "platform/settings.h"
-#include "platform/testing.h"
+#include "platform/host/settings.h"
+#include "platform/testing/testing.h"
 
 #include <benchmark/benchmark.h>
 

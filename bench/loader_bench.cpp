@@ -6,8 +6,8 @@
 #include "app/context.h"
 #include "books/book_list.h"
 #include "books/loader.h"
-#include "platform/settings.h"
-#include "platform/testing.h"
+#include "platform/host/settings.h"
+#include "platform/testing/testing.h"
 #include "tests/support/app_state.h"
 
 #include <benchmark/benchmark.h>

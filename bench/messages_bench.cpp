@@ -1,7 +1,7 @@
 // The message loop's costs: a send, and a scripted wait that runs a 10 ms timer through 1000
 // ticks on the virtual clock (10 s of device time), with a paint after every tick as the loader
 // does.
-#include "platform/testing.h"
+#include "platform/testing/testing.h"
 
 #include <benchmark/benchmark.h>
 

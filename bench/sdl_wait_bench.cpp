@@ -1,7 +1,7 @@
 // How late the SDL backend's waitInput returns after a deadline with no input (a 10 ms timer
 // tick). Runs on the X display when DISPLAY is set, else on SDL's dummy video driver.
-#include "platform/backend.h"
-#include "platform/settings.h"
+#include "platform/backends/backend.h"
+#include "platform/host/settings.h"
 
 #include <benchmark/benchmark.h>
 

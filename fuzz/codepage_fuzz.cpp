@@ -4,7 +4,7 @@
 // Input: byte 0 the code page (low 2 bits), byte 1 a capacity; the rest is the text. Checks that
 // no call writes past its capacity, that asking for the length agrees with converting, and that
 // the platform's UTF-8 decoder agrees with iconv's and round-trips.
-#include "platform/paths.h"
+#include "platform/files/paths.h"
 #include "platform/win32.h"
 
 #include <cstdint>

@@ -3,8 +3,8 @@
 #include "app/context.h"
 #include "books/limits.h"
 #include "books/state_files.h"
-#include "platform/settings.h"
-#include "platform/testing.h"
+#include "platform/host/settings.h"
+#include "platform/testing/testing.h"
 #include "tests/support/app_state.h"
 
 #include <cstdio>

@@ -9,8 +9,8 @@
 #include "books/book_list.h"
 #include "books/loader.h"
 #include "books/word_record.h"
-#include "platform/settings.h"
-#include "platform/testing.h"
+#include "platform/host/settings.h"
+#include "platform/testing/testing.h"
 #include "tests/support/app_state.h"
 
 #include <cstdio>

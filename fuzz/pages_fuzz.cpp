@@ -5,8 +5,8 @@
 // Input: byte 0 picks the limits (low 2 bits), the client size (next 2 bits), the code page
 // (bit 4) and the font (bit 5); the rest is the book text, indexed at every line start.
 #include "app/context.h"
-#include "platform/settings.h"
-#include "platform/testing.h"
+#include "platform/host/settings.h"
+#include "platform/testing/testing.h"
 
 #include <cstdlib>
 #include <cstring>

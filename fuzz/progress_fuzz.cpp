@@ -7,8 +7,8 @@
 // the next 3 bits a screen for the "show screen" event.
 #include "app/context.h"
 #include "books/state_files.h"
-#include "platform/settings.h"
-#include "platform/testing.h"
+#include "platform/host/settings.h"
+#include "platform/testing/testing.h"
 #include "tests/support/app_state.h"
 
 #include <algorithm>

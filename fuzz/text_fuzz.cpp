@@ -4,8 +4,8 @@
 // Input: 4 signed bytes (rectangle left, top, right, bottom, times 4), one byte of flags (bit 0
 // DT_CENTER, bit 1 the real font, bit 2 transparent), then characters as 16-bit little-endian
 // units; the unit 0xFFFF takes the next 4 bytes as a raw wchar_t (beyond the BMP, negative).
-#include "platform/fonts.h"
-#include "platform/testing.h"
+#include "platform/gdi/fonts.h"
+#include "platform/testing/testing.h"
 #include "platform/win32.h"
 
 #include <cstddef>

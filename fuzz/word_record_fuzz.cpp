@@ -6,8 +6,8 @@
 // the rest is the text.
 #include "app/context.h"
 #include "books/word_record.h"
-#include "platform/settings.h"
-#include "platform/testing.h"
+#include "platform/host/settings.h"
+#include "platform/testing/testing.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -4,10 +4,10 @@
 #include "tests/support/app_state.h"
 #include "tests/support/program_fixture.h"
 
-#include "platform/faults.h"
-#include "platform/objects.h"
-#include "platform/settings.h"
-#include "platform/window_manager.h"
+#include "platform/host/faults.h"
+#include "platform/window/objects.h"
+#include "platform/host/settings.h"
+#include "platform/window/window_manager.h"
 #include "res/resource_ids.h"
 
 #include <cstdlib>

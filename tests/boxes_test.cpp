@@ -1,10 +1,10 @@
 // Message boxes, dialogs from templates and the resource loaders they use. The modal loops run
 // on the headless backend's virtual clock; a timer of the owner plays the user.
-#include "platform/objects.h"
-#include "platform/screen.h"
-#include "platform/settings.h"
-#include "platform/testing.h"
-#include "platform/window_manager.h"
+#include "platform/window/objects.h"
+#include "platform/window/screen.h"
+#include "platform/host/settings.h"
+#include "platform/testing/testing.h"
+#include "platform/window/window_manager.h"
 
 #include <gtest/gtest.h>
 

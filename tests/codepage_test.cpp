@@ -1,6 +1,6 @@
 // MultiByteToWideChar: Shift_JIS (CP932) and UTF-8, capacities, invalid bytes.
-#include "platform/settings.h"
-#include "platform/testing.h"
+#include "platform/host/settings.h"
+#include "platform/testing/testing.h"
 #include "platform/win32.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // dialog.
 #include "tests/support/app_fixture.h"
 
-#include "platform/objects.h"
+#include "platform/window/objects.h"
 #include "res/resource_ids.h"
 
 #include <string>

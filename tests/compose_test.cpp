@@ -2,7 +2,7 @@
 // fixed-metrics font: the texts through the surface's text runs, geometry through pixels.
 #include "tests/support/display_fixture.h"
 
-#include "platform/faults.h"
+#include "platform/host/faults.h"
 
 #include <cstring>
 #include <numeric>

@@ -1,6 +1,6 @@
 // Fault injection and LocalAlloc.
-#include "platform/faults.h"
-#include "platform/testing.h"
+#include "platform/host/faults.h"
+#include "platform/testing/testing.h"
 #include "platform/win32.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Files, directory listing and the module path, against a temporary folder on the real disk.
-#include "platform/faults.h"
-#include "platform/settings.h"
-#include "platform/testing.h"
+#include "platform/host/faults.h"
+#include "platform/host/settings.h"
+#include "platform/testing/testing.h"
 #include "platform/win32.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // Device contexts, bitmaps, fills, rectangles, copies and colours, checked pixel by pixel.
-#include "platform/fonts.h"
-#include "platform/objects.h"
-#include "platform/png.h"
-#include "platform/testing.h"
+#include "platform/gdi/fonts.h"
+#include "platform/window/objects.h"
+#include "platform/backends/png.h"
+#include "platform/testing/testing.h"
 #include "platform/win32.h"
 
 #include <gtest/gtest.h>

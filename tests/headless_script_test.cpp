@@ -1,9 +1,9 @@
 // The headless script runner and the platform's main: script syntax, keys of a line arriving
 // together, waits that run timers on the virtual clock, shots, and the options.
-#include "platform/headless.h"
-#include "platform/platform.h"
-#include "platform/settings.h"
-#include "platform/testing.h"
+#include "platform/backends/headless.h"
+#include "platform/host/platform.h"
+#include "platform/host/settings.h"
+#include "platform/testing/testing.h"
 
 #include <gtest/gtest.h>
 

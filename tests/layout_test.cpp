@@ -2,7 +2,7 @@
 // the paged drawing with its indicator, centred blocks, list rows, and the refusals.
 #include "tests/support/display_fixture.h"
 
-#include "platform/faults.h"
+#include "platform/host/faults.h"
 
 #include <string>
 #include <vector>

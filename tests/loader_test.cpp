@@ -3,8 +3,8 @@
 #include "books/book_list.h"
 #include "books/loader.h"
 #include "books/word_record.h"
-#include "platform/faults.h"
-#include "platform/settings.h"
+#include "platform/host/faults.h"
+#include "platform/host/settings.h"
 #include "tests/support/app_fixture.h"
 #include "tests/support/display_fixture.h"
 

@@ -1,12 +1,12 @@
 // The menu bar, its popup menu, menu item state and accelerators, driven through the platform's
 // input as the user would drive them.
-#include "platform/faults.h"
-#include "platform/message_loop.h"
-#include "platform/objects.h"
-#include "platform/screen.h"
-#include "platform/settings.h"
-#include "platform/testing.h"
-#include "platform/window_manager.h"
+#include "platform/host/faults.h"
+#include "platform/window/message_loop.h"
+#include "platform/window/objects.h"
+#include "platform/window/screen.h"
+#include "platform/host/settings.h"
+#include "platform/testing/testing.h"
+#include "platform/window/window_manager.h"
 
 #include <gtest/gtest.h>
 

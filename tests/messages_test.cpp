@@ -1,11 +1,11 @@
 // The message queue: sends, the order GetMessageW takes things in, timers, modal loops, input
 // routing and the end of input.
-#include "platform/faults.h"
-#include "platform/headless.h"
-#include "platform/message_loop.h"
-#include "platform/settings.h"
-#include "platform/testing.h"
-#include "platform/window_manager.h"
+#include "platform/host/faults.h"
+#include "platform/backends/headless.h"
+#include "platform/window/message_loop.h"
+#include "platform/host/settings.h"
+#include "platform/testing/testing.h"
+#include "platform/window/window_manager.h"
 
 #include <gtest/gtest.h>
 

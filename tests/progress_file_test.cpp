@@ -2,7 +2,7 @@
 // saves that fail without losing the previous file.
 #include "app/context.h"
 #include "books/state_files.h"
-#include "platform/faults.h"
+#include "platform/host/faults.h"
 #include "tests/support/app_fixture.h"
 
 #include <initializer_list>

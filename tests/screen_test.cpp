@@ -1,8 +1,8 @@
 // The device frame: taskbar, windows in z-order with their children, and the text log that
 // describes each frame.
-#include "platform/screen.h"
-#include "platform/settings.h"
-#include "platform/testing.h"
+#include "platform/window/screen.h"
+#include "platform/host/settings.h"
+#include "platform/testing/testing.h"
 #include "tests/support/program.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // Text metrics, extents and DrawTextW. Geometry is checked with the fixed-metrics font (half-width
 // characters 12 px, full-width 24 px, cells 24 px high at 192 dpi, each glyph a box inset by 1);
 // a few checks use the real Japanese font.
-#include "platform/fonts.h"
-#include "platform/objects.h"
-#include "platform/settings.h"
-#include "platform/testing.h"
+#include "platform/gdi/fonts.h"
+#include "platform/window/objects.h"
+#include "platform/host/settings.h"
+#include "platform/testing/testing.h"
 #include "platform/win32.h"
 
 #include <gtest/gtest.h>

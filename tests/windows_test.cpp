@@ -1,9 +1,9 @@
 // Windows: creation and geometry, destruction, z-order and hit tests, the rotated screen,
 // painting state, the foreground window and the single instance across processes.
-#include "platform/instance.h"
-#include "platform/settings.h"
-#include "platform/testing.h"
-#include "platform/window_manager.h"
+#include "platform/host/instance.h"
+#include "platform/host/settings.h"
+#include "platform/testing/testing.h"
+#include "platform/window/window_manager.h"
 
 #include <gtest/gtest.h>
 

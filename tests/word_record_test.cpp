@@ -1,6 +1,6 @@
 // The question and answer blocks built from one indexed word line.
 #include "books/word_record.h"
-#include "platform/faults.h"
+#include "platform/host/faults.h"
 #include "tests/support/app_fixture.h"
 
 #include <string>

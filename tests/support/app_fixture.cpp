@@ -1,6 +1,6 @@
 #include "tests/support/app_fixture.h"
 
-#include "platform/settings.h"
+#include "platform/host/settings.h"
 #include "tests/support/app_state.h"
 
 #include <cstdlib>

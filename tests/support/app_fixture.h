@@ -3,7 +3,7 @@
 #pragma once
 
 #include "app/context.h"
-#include "platform/testing.h"
+#include "platform/testing/testing.h"
 
 #include <gtest/gtest.h>
 

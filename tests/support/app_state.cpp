@@ -1,8 +1,8 @@
 #include "tests/support/app_state.h"
 
 #include "app/context.h"
-#include "platform/settings.h"
-#include "platform/testing.h"
+#include "platform/host/settings.h"
+#include "platform/testing/testing.h"
 
 #include <cstring>
 #include <cwchar>

@@ -4,8 +4,8 @@
 
 #include "tests/support/app_fixture.h"
 
-#include "platform/objects.h"
-#include "platform/settings.h"
+#include "platform/window/objects.h"
+#include "platform/host/settings.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "tests/support/program.h"
 
-#include "platform/utf8.h"
+#include "platform/host/utf8.h"
 
 #include <fcntl.h>
 #include <iconv.h>

@@ -1,0 +1,246 @@
+// The headless backend: no window, the screen in memory, a virtual clock and a script of input.
+//
+// Time stands still while the program works; it moves only on a `wait` line, which jumps the
+// clock to the deadline the loop asks for (the next timer), so a load of many 10 ms ticks takes
+// milliseconds. A key, tap or close line hands its events over at once; every key of one line
+// comes in the same batch, so they are all queued before any of them is dispatched, as key
+// repeats arrive before a paint. When the script is done, waitInput returns false and the
+// platform ends the process as if it were killed.
+//
+// Script syntax: see headless.h. Errors name the script and the line, on one line.
+#include "platform/backends/headless.h"
+#include "platform/backends/png.h"
+#include "platform/window/screen.h"
+#include "platform/host/settings.h"
+
+#include <time.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace plat {
+namespace {
+
+// A wait stops running timers after this much virtual time (a timer that never ends).
+constexpr uint64_t kWaitLimitMs = 10 * 60 * 1000;
+
+struct Command {
+  enum Kind { Input, Wait, Shot } kind = Input;
+  int line = 0;
+  std::vector<InputEvent> events;  // Input
+  std::string path;                // Shot
+};
+
+bool keyNamed(std::string word, InputEvent& e) {
+  for (auto& c : word) c = char(std::toupper(static_cast<unsigned char>(c)));
+  struct Key { const char* name; UINT vk; bool ctrl; };
+  static const Key keys[] = {
+      {"LEFT", VK_LEFT, false},   {"RIGHT", VK_RIGHT, false}, {"UP", VK_UP, false},
+      {"DOWN", VK_DOWN, false},   {"RETURN", VK_RETURN, false}, {"F1", VK_F1, false},
+      {"F2", VK_F2, false},       {"ESCAPE", VK_ESCAPE, false}, {"CTRL+A", 'A', true},
+      {"CTRL+Q", 'Q', true},
+  };
+  for (const auto& k : keys)
+    if (word == k.name) {
+      e = InputEvent{};
+      e.type = InputEvent::Key;
+      e.vk = k.vk;
+      e.ctrl = k.ctrl;
+      return true;
+    }
+  return false;
+}
+
+bool parseInt(const std::string& s, int& out) {
+  if (s.empty() || s.size() > 9) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  out = std::atoi(s.c_str());
+  return true;
+}
+
+// Parses one line into cmd; false with a reason for a malformed one. Blank and comment lines
+// give an Input command with no events, which the caller drops.
+bool parseLine(const std::string& raw, Command& cmd, std::string& reason) {
+  std::string text = raw;
+  if (!text.empty() && text.back() == '\r') text.pop_back();
+  std::istringstream in(text);
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  cmd.kind = Command::Input;
+  if (words.empty() || words[0][0] == '#') return true;
+  const std::string& verb = words[0];
+  if (verb == "wait") {
+    if (words.size() != 1) return reason = "wait takes nothing after it", false;
+    cmd.kind = Command::Wait;
+    return true;
+  }
+  if (verb == "shot") {
+    // The rest of the line is the file name (it may hold spaces).
+    size_t at = text.find("shot") + 4;
+    std::string path = text.substr(at);
+    path.erase(0, path.find_first_not_of(" \t"));
+    path.erase(path.find_last_not_of(" \t") + 1);
+    if (path.empty()) return reason = "shot needs a file name", false;
+    cmd.kind = Command::Shot;
+    cmd.path = path;
+    return true;
+  }
+  if (verb == "tap") {
+    InputEvent e;
+    e.type = InputEvent::Tap;
+    if (words.size() != 3 || !parseInt(words[1], e.x) || !parseInt(words[2], e.y))
+      return reason = "tap needs two pixel coordinates: tap X Y", false;
+    cmd.events.push_back(e);
+    return true;
+  }
+  if (verb == "close") {
+    if (words.size() != 1) return reason = "close takes nothing after it", false;
+    InputEvent e;
+    e.type = InputEvent::Close;
+    cmd.events.push_back(e);
+    return true;
+  }
+  for (const auto& w : words) {
+    InputEvent e;
+    if (!keyNamed(w, e)) return reason = "unknown command or key \"" + w + "\"", false;
+    cmd.events.push_back(e);
+  }
+  return true;
+}
+
+uint64_t realTicks() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return uint64_t(ts.tv_sec) * 1000 + uint64_t(ts.tv_nsec) / 1000000;
+}
+
+// With --real-clock a wait sleeps until the deadline of the real clock.
+void sleepUntil(uint64_t deadlineMs) {
+  timespec ts{};
+  ts.tv_sec = time_t(deadlineMs / 1000);
+  ts.tv_nsec = long(deadlineMs % 1000) * 1000000;
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+  }
+}
+
+class Headless final : public HeadlessBackend {
+ public:
+  explicit Headless(uint64_t clock) : clock_(clock) {}
+
+  bool start() override {
+    const std::string& path = settings().script;
+    if (scriptSet_ || path.empty()) return true;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+      std::fprintf(stderr, "tavelko: cannot read the script %s\n", path.c_str());
+      return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::string error;
+    if (!setScript(text.str(), path, error)) {
+      std::fprintf(stderr, "tavelko: %s\n", error.c_str());
+      return false;
+    }
+    return true;
+  }
+
+  void stop() override {}
+
+  bool setScript(const std::string& text, const std::string& name, std::string& error) override {
+    std::vector<Command> commands;
+    std::istringstream in(text);
+    int number = 0;
+    for (std::string line; std::getline(in, line);) {
+      ++number;
+      Command cmd;
+      cmd.line = number;
+      std::string reason;
+      if (!parseLine(line, cmd, reason)) {
+        error = name + ": line " + std::to_string(number) + ": " + reason;
+        commands_.clear();
+        next_ = 0;
+        scriptSet_ = true;
+        return false;
+      }
+      if (cmd.kind != Command::Input || !cmd.events.empty()) commands.push_back(std::move(cmd));
+    }
+    commands_ = std::move(commands);
+    next_ = 0;
+    waiting_ = false;
+    scriptSet_ = true;
+    return true;
+  }
+
+  void setClock(uint64_t ms) override { clock_ = ms; }
+
+  bool waitInput(uint64_t deadline, std::vector<InputEvent>& out) override {
+    while (next_ < commands_.size()) {
+      Command& c = commands_[next_];
+      switch (c.kind) {
+        case Command::Input:
+          out.insert(out.end(), c.events.begin(), c.events.end());
+          ++next_;
+          return true;
+        case Command::Wait:
+          if (!waiting_) {
+            waiting_ = true;
+            waitStart_ = now();
+          }
+          if (deadline != kNoDeadline && deadline - waitStart_ <= kWaitLimitMs) {
+            if (settings().realClock) {
+              sleepUntil(deadline);
+            } else if (deadline > clock_) {
+              clock_ = deadline;
+            }
+            return true;  // the loop runs the timer that is now due, and asks again
+          }
+          waiting_ = false;
+          ++next_;
+          break;
+        case Command::Shot:
+          if (!writePng(screen::lastFrame(), c.path)) {
+            std::fprintf(stderr, "tavelko: script line %d: cannot write %s\n", c.line,
+                         c.path.c_str());
+            std::fflush(nullptr);
+            _exit(2);
+          }
+          ++next_;
+          break;
+      }
+    }
+    return false;
+  }
+
+  void present(const Surface&) override {}  // the screen keeps the last frame
+
+  uint64_t now() override { return settings().realClock ? realTicks() : clock_; }
+
+ private:
+  uint64_t clock_;                 // the virtual clock, ms
+  std::vector<Command> commands_;  // the script without blank and comment lines
+  size_t next_ = 0;                // the command to run next
+  bool waiting_ = false;           // on a wait line that has run timers already
+  uint64_t waitStart_ = 0;         // the clock when that wait began
+  bool scriptSet_ = false;         // setScript was called (start() then reads no file)
+};
+
+}  // namespace
+
+std::unique_ptr<HeadlessBackend> makeHeadlessBackendAt(uint64_t clock) {
+  return std::make_unique<Headless>(clock);
+}
+
+std::unique_ptr<Backend> makeHeadlessBackend() {
+  const auto& s = settings();
+  return makeHeadlessBackendAt(s.ticksGiven ? s.ticks : realTicks());
+}
+
+}  // namespace plat

@@ -1,0 +1,302 @@
+// The SDL2 backend: one desktop window that shows the device screen, the real clock, keys and
+// the mouse.
+//
+// Implemented:
+//   - A resizable window of the device screen times settings().scale, titled "Tavelko". Each
+//     frame is copied into the window's own surface, nearest-neighbour scaled by the scale, and
+//     shown with SDL_UpdateWindowSurface: no renderer, so no GL start-up (tens of ms).
+//   - Without a display (no DISPLAY or WAYLAND_DISPLAY, or none answers) start fails with one
+//     line instead of falling back to SDL's invisible offscreen driver.
+//   - Keys: arrows, Return and keypad Enter, F1, F2, Escape, Ctrl+A and Ctrl+Q (as 'A' and 'Q'
+//     with ctrl). Other keys are not the device's and are dropped.
+//   - A press of any mouse button is a tap at device pixels (window pixels / scale).
+//   - The close button is Close; a new window size is Resize to that size / scale.
+//   - The window icon, from setWindowIcon.
+// Timing: SDL_WaitEventTimeout has woken late in some SDL versions. waitInput measures how late
+// each wait wakes, waits only until that much before the deadline, and sleeps the rest in 1 ms
+// steps while polling, so timers fire within about a millisecond of their deadline.
+#include "platform/backends/backend.h"
+#include "platform/host/settings.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace plat {
+namespace {
+
+struct SdlState {
+  SDL_Window* window = nullptr;      // the desktop window
+  SDL_Surface* surface = nullptr;    // its surface; SDL replaces it when the window resizes
+  bool shown = false;                // a frame has been copied into the surface
+  std::vector<int> columns;          // for each window column, the frame column it shows
+  double scale = 1.0;                // window pixels per device pixel
+  uint32_t lateMs = 1;               // how late SDL_WaitEventTimeout woke recently (decays)
+  std::vector<uint32_t> iconPixels;  // ARGB of the icon set before the window existed
+  int iconWidth = 0, iconHeight = 0;
+};
+
+SdlState& S() {
+  static SdlState s;
+  return s;
+}
+
+void applyIcon() {
+  SdlState& s = S();
+  if (!s.window || s.iconPixels.empty()) return;
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+      s.iconPixels.data(), s.iconWidth, s.iconHeight, 32, s.iconWidth * 4,
+      SDL_PIXELFORMAT_ARGB8888);
+  if (!surface) return;
+  SDL_SetWindowIcon(s.window, surface);
+  SDL_FreeSurface(surface);
+}
+
+bool nonEmpty(const char* s) { return s && *s; }
+
+// Copies frame into dst, each frame pixel becoming scale x scale window pixels (nearest
+// neighbour); window pixels beyond the scaled frame are black. columns is scratch space.
+void copyScaled(const Surface& frame, SDL_Surface* dst, double scale, std::vector<int>& columns) {
+  const int W = dst->w, H = dst->h;
+  // Window pixels that show the frame: those whose frame pixel exists.
+  const int shownW = std::min(W, int(std::ceil(frame.width * scale)));
+  const int shownH = std::min(H, int(std::ceil(frame.height * scale)));
+  const SDL_PixelFormat* f = dst->format;
+  const bool xrgb = f->BytesPerPixel == 4 && f->Rmask == 0xFF0000 && f->Gmask == 0xFF00 &&
+                    f->Bmask == 0xFF;
+  if (!xrgb) {
+    // Another layout: let SDL convert while it stretches.
+    SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<uint32_t*>(frame.pixels.data()), frame.width, frame.height, 32,
+        frame.width * 4, SDL_PIXELFORMAT_RGB888);
+    if (!src) return;
+    SDL_FillRect(dst, nullptr, SDL_MapRGB(f, 0, 0, 0));
+    SDL_Rect to{0, 0, shownW, shownH};
+    SDL_Rect from{0, 0, std::min(frame.width, int(std::ceil(shownW / scale))),
+                  std::min(frame.height, int(std::ceil(shownH / scale)))};
+    SDL_BlitScaled(src, &from, dst, &to);
+    SDL_FreeSurface(src);
+    return;
+  }
+  columns.resize(size_t(shownW));
+  for (int x = 0; x < shownW; ++x)
+    columns[size_t(x)] = std::min(frame.width - 1, int(x / scale));
+  if (SDL_MUSTLOCK(dst) && SDL_LockSurface(dst) != 0) return;
+  auto* base = static_cast<uint8_t*>(dst->pixels);
+  int lastSource = -1;
+  for (int y = 0; y < H; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(base + size_t(y) * size_t(dst->pitch));
+    if (y >= shownH) {
+      std::fill(row, row + W, 0u);
+      continue;
+    }
+    const int sy = std::min(frame.height - 1, int(y / scale));
+    if (sy == lastSource) {
+      // The same frame row as the row above: copy that.
+      std::memcpy(row, base + size_t(y - 1) * size_t(dst->pitch), size_t(W) * 4);
+      continue;
+    }
+    const uint32_t* from = frame.pixels.data() + size_t(sy) * size_t(frame.width);
+    for (int x = 0; x < shownW; ++x) row[x] = from[columns[size_t(x)]];
+    std::fill(row + shownW, row + W, 0u);
+    lastSource = sy;
+  }
+  if (SDL_MUSTLOCK(dst)) SDL_UnlockSurface(dst);
+}
+
+int toDevice(int windowPixels) {
+  return int(std::floor(windowPixels / S().scale));
+}
+
+// Appends the device event for e, if it is one. Returns false for events the device has not.
+bool translate(const SDL_Event& e, std::vector<InputEvent>& out) {
+  InputEvent ev;
+  switch (e.type) {
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+        ev.type = InputEvent::Close;
+      } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        // The old surface is freed by SDL; the next frame (of the new size) goes to the new one.
+        S().surface = SDL_GetWindowSurface(S().window);
+        S().shown = false;
+        ev.type = InputEvent::Resize;
+        ev.width = toDevice(e.window.data1);
+        ev.height = toDevice(e.window.data2);
+        if (ev.width <= 0 || ev.height <= 0) return false;
+      } else {
+        // The surface still holds the last frame: show it again.
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED && S().surface && S().shown)
+          SDL_UpdateWindowSurface(S().window);
+        return false;
+      }
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      ev.type = e.type == SDL_KEYDOWN ? InputEvent::Key : InputEvent::KeyUp;
+      const bool ctrl = (e.key.keysym.mod & KMOD_CTRL) != 0;
+      switch (e.key.keysym.sym) {
+        case SDLK_LEFT: ev.vk = VK_LEFT; break;
+        case SDLK_UP: ev.vk = VK_UP; break;
+        case SDLK_RIGHT: ev.vk = VK_RIGHT; break;
+        case SDLK_DOWN: ev.vk = VK_DOWN; break;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: ev.vk = VK_RETURN; break;
+        case SDLK_F1: ev.vk = VK_F1; break;
+        case SDLK_F2: ev.vk = VK_F2; break;
+        case SDLK_ESCAPE: ev.vk = VK_ESCAPE; break;
+        case SDLK_a:
+        case SDLK_q:
+          if (!ctrl) return false;
+          ev.vk = e.key.keysym.sym == SDLK_a ? 'A' : 'Q';
+          ev.ctrl = true;
+          break;
+        default:
+          return false;
+      }
+      break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+      ev.type = InputEvent::Tap;
+      ev.x = toDevice(e.button.x);
+      ev.y = toDevice(e.button.y);
+      break;
+    default:
+      return false;
+  }
+  out.push_back(ev);
+  return true;
+}
+
+class SdlBackend : public Backend {
+ public:
+  bool start() override {
+    SdlState& s = S();
+    const Settings& set = settings();
+    s.scale = set.scale > 0 ? set.scale : 1.0;
+    // SDL falls back to an invisible offscreen driver when no display answers; a window nobody
+    // can see would wait for input forever. Unless a driver is asked for by name, try only the
+    // desktops that are named in the environment.
+    const bool driverAsked = nonEmpty(std::getenv("SDL_VIDEODRIVER"));
+    if (!driverAsked) {
+      const bool x11 = nonEmpty(std::getenv("DISPLAY"));
+      const bool wayland = nonEmpty(std::getenv("WAYLAND_DISPLAY"));
+      if (!x11 && !wayland) {
+        std::fprintf(stderr,
+                     "tavelko: no display to open a window on (DISPLAY and WAYLAND_DISPLAY are "
+                     "not set); use --headless to run without one\n");
+        return false;
+      }
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland");
+    }
+    // The close button is the window's own event only: no SDL_QUIT after it, and signals keep
+    // their default action (the process ends as if killed, as on the device).
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // A plain software window surface: no GL context behind it.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+      std::fprintf(stderr, "tavelko: cannot open a window: %s\n", SDL_GetError());
+      return false;
+    }
+    const int w = std::max(1, int(std::lround(set.screenWidth * s.scale)));
+    const int h = std::max(1, int(std::lround(set.screenHeight * s.scale)));
+    s.window = SDL_CreateWindow("Tavelko", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h,
+                                SDL_WINDOW_RESIZABLE);
+    if (s.window) s.surface = SDL_GetWindowSurface(s.window);
+    if (!s.window || !s.surface) {
+      std::fprintf(stderr, "tavelko: cannot open a window: %s\n", SDL_GetError());
+      stop();
+      return false;
+    }
+    applyIcon();
+    return true;
+  }
+
+  void stop() override {
+    SdlState& s = S();
+    if (s.window) SDL_DestroyWindow(s.window);  // frees its surface too
+    s.window = nullptr;
+    s.surface = nullptr;
+    s.shown = false;
+    // No SDL_Quit: it unloads the X libraries that SDL opened, which strands their allocations
+    // for the life of the process (and the leak checker reports them). The process ends right
+    // after stop; a later start initialises SDL again as usual.
+  }
+
+  bool waitInput(uint64_t deadline, std::vector<InputEvent>& out) override {
+    SdlState& s = S();
+    const size_t before = out.size();
+    SDL_Event e;
+    while (out.size() == before) {
+      const uint64_t start = now();
+      if (start >= deadline) break;
+      const uint64_t remaining = deadline - start;
+      bool got;
+      if (deadline == kNoDeadline) {
+        got = SDL_WaitEvent(&e) == 1;
+      } else if (remaining > s.lateMs + 1) {
+        // Wake early by the lateness seen so far; the rest is slept below.
+        const uint64_t asked = remaining - s.lateMs - 1;
+        const int timeout = int(std::min<uint64_t>(asked, 1000 * 60));
+        got = SDL_WaitEventTimeout(&e, timeout) == 1;
+        if (!got) {
+          const uint64_t woke = now();
+          const uint64_t late = woke > start + uint64_t(timeout) ? woke - start - uint64_t(timeout) : 0;
+          // Follow lateness up at once, down slowly.
+          s.lateMs = late > s.lateMs ? uint32_t(std::min<uint64_t>(late, 50))
+                                     : s.lateMs - (s.lateMs > 1 ? 1 : 0);
+        }
+      } else {
+        got = SDL_PollEvent(&e) == 1;
+        if (!got) SDL_Delay(1);
+      }
+      if (!got) continue;
+      translate(e, out);
+      // Take what arrived together with it.
+      while (SDL_PollEvent(&e) == 1) translate(e, out);
+    }
+    return true;
+  }
+
+  void present(const Surface& frame) override {
+    SdlState& s = S();
+    if (!s.window) return;
+    if (!s.surface) s.surface = SDL_GetWindowSurface(s.window);
+    if (!s.surface || frame.width <= 0 || frame.height <= 0 ||
+        frame.pixels.size() < size_t(frame.width) * size_t(frame.height))
+      return;
+    copyScaled(frame, s.surface, s.scale, s.columns);
+    s.shown = true;
+    SDL_UpdateWindowSurface(s.window);
+  }
+
+  uint64_t now() override { return SDL_GetTicks64(); }
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> makeSdlBackend() { return std::make_unique<SdlBackend>(); }
+
+void setWindowIcon(const ICON_IMAGE_RES& image) {
+  SdlState& s = S();
+  if (image.width <= 0 || image.height <= 0 || image.width > 1024 || image.height > 1024 ||
+      !image.palette || !image.pixels)
+    return;
+  const size_t n = size_t(image.width) * size_t(image.height);
+  s.iconPixels.assign(n, 0);
+  for (size_t i = 0; i < n; ++i) {
+    if (image.mask && image.mask[i]) continue;  // transparent
+    const COLORREF c = image.palette[image.pixels[i] & 15];
+    s.iconPixels[i] = 0xFF000000u | toPixel(c);
+  }
+  s.iconWidth = image.width;
+  s.iconHeight = image.height;
+  applyIcon();
+}
+
+}  // namespace plat

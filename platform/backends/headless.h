@@ -1,0 +1,38 @@
+// Internal: the headless backend's extras, for the platform's main and for tests.
+//
+// The headless backend keeps the screen in memory, keeps a virtual clock that moves only when
+// the script waits (it jumps to the next timer deadline), and reads input from a script:
+//
+//   LEFT RIGHT UP DOWN RETURN F1 F2 ESCAPE CTRL+A CTRL+Q   keys; several on a line come together
+//   tap X Y          a tap at device pixel (X, Y)
+//   wait             run the timers until none is pending (at most 10 virtual minutes)
+//   shot FILE.png    write the frame last presented
+//   close            the desktop window's close button
+//   # comment, blank lines
+#pragma once
+
+#include "platform/backends/backend.h"
+
+#include <memory>
+#include <string>
+
+namespace plat {
+
+class HeadlessBackend : public Backend {
+ public:
+  // Replaces the script with text; name is used in error messages. False, with a one-line
+  // message naming the line in error, when a line is malformed (the script is then empty).
+  virtual bool setScript(const std::string& text, const std::string& name,
+                         std::string& error) = 0;
+  // Sets the virtual clock.
+  virtual void setClock(uint64_t ms) = 0;
+};
+
+// A headless backend with its virtual clock at clock and no script. start() reads
+// settings().script when it is set and no script was given by setScript.
+std::unique_ptr<HeadlessBackend> makeHeadlessBackendAt(uint64_t clock);
+
+// The backend in use when it is the headless one, else null.
+HeadlessBackend* headlessBackend();
+
+}  // namespace plat

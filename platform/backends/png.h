@@ -1,0 +1,14 @@
+// Internal: writing a surface as a PNG file (the headless screenshots).
+#pragma once
+
+#include "platform/window/objects.h"
+
+#include <string>
+
+namespace plat {
+
+// Writes s as an 8-bit RGB PNG at path (a POSIX path), replacing any file there. Returns false
+// when the surface is empty or the file cannot be written; a partly written file is removed.
+bool writePng(const Surface& s, const std::string& path);
+
+}  // namespace plat

@@ -1,0 +1,321 @@
+// Files: CreateFileW, ReadFile, WriteFile, GetFileSize, CloseHandle, DeleteFileW, and the
+// mapping of Win32 paths to POSIX paths.
+//
+// Two ways of opening are supported, the two the application uses: GENERIC_READ with
+// OPEN_EXISTING (an existing regular file) and GENERIC_WRITE with CREATE_ALWAYS. A file created
+// for writing is written to a temporary file beside its target and renamed over the target only
+// when CloseHandle runs after every write succeeded in full; otherwise the temporary file is
+// removed, so a failed save leaves the previous file as it was (unlike Windows, where the target
+// is emptied at once). A directory is never opened. Share modes, security attributes, flags and
+// templates are ignored. Handles are small numbers kept in a table: a stale or foreign handle
+// fails instead of reaching memory.
+#include "platform/host/faults.h"
+#include "platform/files/paths.h"
+#include "platform/host/settings.h"
+#include "platform/testing/testing.h"
+#include "platform/host/utf8.h"
+#include "platform/win32.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <map>
+
+namespace plat {
+
+// ---------------------------------------------------------------------------------------------
+// Paths and UTF-8
+
+bool utf8ToWide(std::string_view in, std::wstring& out) {
+  out.clear();
+  out.reserve(in.size());
+  size_t i = 0;
+  while (i < in.size()) {
+    const unsigned char b = static_cast<unsigned char>(in[i]);
+    if (b < 0x80) {
+      out.push_back(wchar_t(b));
+      ++i;
+      continue;
+    }
+    int extra;
+    uint32_t cp;
+    uint32_t min;
+    if (b >= 0xC2 && b <= 0xDF) {
+      extra = 1, cp = b & 0x1F, min = 0x80;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      extra = 2, cp = b & 0x0F, min = 0x800;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      extra = 3, cp = b & 0x07, min = 0x10000;
+    } else {
+      return false;
+    }
+    if (in.size() - i <= size_t(extra)) return false;
+    for (int k = 1; k <= extra; ++k) {
+      const unsigned char c = static_cast<unsigned char>(in[i + size_t(k)]);
+      if ((c & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (c & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    out.push_back(wchar_t(cp));
+    i += size_t(extra) + 1;
+  }
+  return true;
+}
+
+bool wideToUtf8(std::wstring_view in, std::string& out) {
+  out.clear();
+  out.reserve(in.size());
+  for (wchar_t w : in) {
+    const uint32_t cp = static_cast<uint32_t>(w);
+    if (!isScalarValue(cp)) return false;
+    appendUtf8(out, cp);
+  }
+  return true;
+}
+
+bool toPosixPath(std::wstring_view path, std::string& out) {
+  if (path.empty() || path.find(L'\0') != std::wstring_view::npos) return false;
+  std::wstring slashed(path);
+  for (wchar_t& c : slashed)
+    if (c == L'\\') c = L'/';
+  std::string utf8;
+  if (!wideToUtf8(slashed, utf8)) return false;
+  if (utf8[0] == '/') {
+    out = std::move(utf8);
+    return true;
+  }
+  const std::string& folder = settings().programFolder;
+  if (folder.empty()) {
+    out = std::move(utf8);
+  } else {
+    out = folder;
+    if (out.back() != '/') out.push_back('/');
+    out += utf8;
+  }
+  return true;
+}
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Open files
+
+struct OpenFile {
+  int fd = -1;
+  bool writing = false;
+  bool failed = false;    // writing: a write failed or was short; the target stays untouched
+  std::string target;     // writing: the file to replace on close
+  std::string temp;       // writing: where the bytes go until then
+};
+
+struct FileTable {
+  std::map<uintptr_t, OpenFile> open;  // live handles
+  uintptr_t next = 1;                  // handle numbers are never reused
+  unsigned tempSerial = 0;             // for unique temporary names
+};
+
+FileTable& table() {
+  static FileTable t;
+  return t;
+}
+
+// File handles are (n << 4) | 4: never null, never INVALID_HANDLE_VALUE, and apart from the
+// search handles of find.cpp, which use another low tag.
+HANDLE makeHandle(uintptr_t n) { return reinterpret_cast<HANDLE>((n << 4) | 4); }
+
+OpenFile* lookup(HANDLE h) {
+  auto it = table().open.find(reinterpret_cast<uintptr_t>(h));
+  return it == table().open.end() ? nullptr : &it->second;
+}
+
+HANDLE insert(OpenFile f) {
+  const uintptr_t n = table().next++;
+  HANDLE h = makeHandle(n);
+  table().open.emplace(reinterpret_cast<uintptr_t>(h), std::move(f));
+  return h;
+}
+
+std::string folderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// Makes the rename durable; a folder that cannot be synced is not an error of the save.
+void syncFolder(const std::string& folder) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+HANDLE openForReading(const std::string& path) {
+  // O_NONBLOCK so that a FIFO does not hang the open; only a regular file is kept.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return INVALID_HANDLE_VALUE;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return INVALID_HANDLE_VALUE;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  OpenFile f;
+  f.fd = fd;
+  return insert(std::move(f));
+}
+
+HANDLE openForReplacing(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (base.empty() || base == "." || base == "..") return INVALID_HANDLE_VALUE;
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return INVALID_HANDLE_VALUE;
+  const std::string folder = folderOf(path);
+  const std::string prefix = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1))
+                             + "." + base + ".";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string temp = prefix + std::to_string(getpid()) + "-" +
+                             std::to_string(table().tempSerial++) + ".tmp";
+    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0644);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return INVALID_HANDLE_VALUE;
+    }
+    OpenFile f;
+    f.fd = fd;
+    f.writing = true;
+    f.target = path;
+    f.temp = temp;
+    return insert(std::move(f));
+  }
+  return INVALID_HANDLE_VALUE;
+}
+
+// Closes f; for a file written in full, puts it in its target's place. True on success.
+bool finish(OpenFile& f) {
+  if (!f.writing) return close(f.fd) == 0;
+  bool ok = !f.failed && fsync(f.fd) == 0;
+  ok = close(f.fd) == 0 && ok;
+  if (ok && rename(f.temp.c_str(), f.target.c_str()) == 0) {
+    syncFolder(folderOf(f.target));
+    return true;
+  }
+  unlink(f.temp.c_str());
+  // A discarded write is not a failure of the close: the failed write said so already.
+  return f.failed;
+}
+
+}  // namespace
+
+void resetFiles() {
+  for (auto& [h, f] : table().open) {
+    close(f.fd);
+    if (f.writing) unlink(f.temp.c_str());
+  }
+  table().open.clear();
+  resetSearches();
+}
+
+}  // namespace plat
+
+using plat::faults::Call;
+using plat::faults::Outcome;
+
+HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD /*shareMode*/,
+                   LPSECURITY_ATTRIBUTES /*security*/, DWORD creation, DWORD /*flags*/,
+                   HANDLE /*templateFile*/) {
+  if (plat::faults::check(Call::CreateFileW) != Outcome::Pass) return INVALID_HANDLE_VALUE;
+  if (!path) return INVALID_HANDLE_VALUE;
+  std::string posix;
+  if (!plat::toPosixPath(path, posix)) return INVALID_HANDLE_VALUE;
+  if (access == GENERIC_READ && creation == OPEN_EXISTING) return plat::openForReading(posix);
+  if (access == GENERIC_WRITE && creation == CREATE_ALWAYS) return plat::openForReplacing(posix);
+  return INVALID_HANDLE_VALUE;
+}
+
+BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read,
+              LPOVERLAPPED /*overlapped*/) {
+  const Outcome outcome = plat::faults::check(Call::ReadFile);
+  if (read) *read = 0;
+  plat::OpenFile* f = plat::lookup(file);
+  if (!f || f->writing || (!buffer && toRead > 0)) return FALSE;
+  if (outcome == Outcome::Fail) return FALSE;
+  if (outcome == Outcome::Short) toRead /= 2;
+  DWORD done = 0;
+  while (done < toRead) {
+    const ssize_t n = ::read(f->fd, static_cast<char*>(buffer) + done, toRead - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (read) *read = done;
+      return FALSE;
+    }
+    if (n == 0) break;
+    done += DWORD(n);
+  }
+  if (read) *read = done;
+  return TRUE;
+}
+
+BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written,
+               LPOVERLAPPED /*overlapped*/) {
+  const Outcome outcome = plat::faults::check(Call::WriteFile);
+  if (written) *written = 0;
+  plat::OpenFile* f = plat::lookup(file);
+  if (!f || !f->writing) return FALSE;
+  if (!buffer && toWrite > 0) {
+    f->failed = true;
+    return FALSE;
+  }
+  if (outcome == Outcome::Fail) {
+    f->failed = true;
+    return FALSE;
+  }
+  const DWORD asked = toWrite;
+  if (outcome == Outcome::Short) toWrite /= 2;
+  DWORD done = 0;
+  while (done < toWrite) {
+    const ssize_t n = ::write(f->fd, static_cast<const char*>(buffer) + done, toWrite - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      f->failed = true;
+      if (written) *written = done;
+      return FALSE;
+    }
+    done += DWORD(n);
+  }
+  if (done < asked) f->failed = true;
+  if (written) *written = done;
+  return TRUE;
+}
+
+DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh) {
+  if (plat::faults::check(Call::GetFileSize) != Outcome::Pass) return INVALID_FILE_SIZE;
+  plat::OpenFile* f = plat::lookup(file);
+  struct stat st;
+  if (!f || fstat(f->fd, &st) != 0) return INVALID_FILE_SIZE;
+  const uint64_t size = uint64_t(st.st_size);
+  if (sizeHigh) *sizeHigh = DWORD(size >> 32);
+  return DWORD(size & 0xFFFFFFFFu);
+}
+
+BOOL CloseHandle(HANDLE handle) {
+  auto& open = plat::table().open;
+  auto it = open.find(reinterpret_cast<uintptr_t>(handle));
+  if (it == open.end()) return FALSE;
+  plat::OpenFile f = std::move(it->second);
+  open.erase(it);
+  return plat::finish(f) ? TRUE : FALSE;
+}
+
+BOOL DeleteFileW(LPCWSTR path) {
+  if (!path) return FALSE;
+  std::string posix;
+  if (!plat::toPosixPath(path, posix)) return FALSE;
+  struct stat st;
+  if (lstat(posix.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return FALSE;
+  return unlink(posix.c_str()) == 0 ? TRUE : FALSE;
+}

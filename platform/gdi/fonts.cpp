@@ -1,0 +1,321 @@
+// Fonts: the system Japanese font (fontconfig finds it, FreeType renders it) and the
+// fixed-metrics font of the tests. See fonts.h for what each promises.
+//
+// Sections: [faces] finding and opening the font file, [font] metrics, advances and glyphs,
+// [handles] the stock HFONTs.
+#include "platform/gdi/fonts.h"
+
+#include "platform/gdi/gdi.h"
+#include "platform/window/objects.h"
+#include "platform/host/settings.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <utility>
+
+namespace plat {
+
+// ---------------------------------------------------------------------------------------------
+// [faces]
+
+namespace {
+
+// The FreeType library, opened on first use. It and the fonts live until the process ends
+// (never torn down, so no exit-time destructor can run after the library is gone).
+FT_Library library() {
+  static FT_Library lib = [] {
+    FT_Library l = nullptr;
+    return FT_Init_FreeType(&l) == 0 ? l : nullptr;
+  }();
+  return lib;
+}
+
+struct FontFile {
+  std::string path;
+  int index = 0;
+};
+
+bool coversJapanese(FcPattern* p) {
+  FcCharSet* cs = nullptr;
+  if (FcPatternGetCharSet(p, FC_CHARSET, 0, &cs) != FcResultMatch || !cs) return false;
+  return FcCharSetHasChar(cs, 0x5358) && FcCharSetHasChar(cs, 0x3042);  // 単, あ
+}
+
+bool fileOf(FcPattern* p, FontFile& out) {
+  FcChar8* file = nullptr;
+  if (FcPatternGetString(p, FC_FILE, 0, &file) != FcResultMatch || !file) return false;
+  int index = 0;
+  FcPatternGetInteger(p, FC_INDEX, 0, &index);
+  out.path = reinterpret_cast<const char*>(file);
+  out.index = index;
+  return true;
+}
+
+// Asks fontconfig for sans-serif in Japanese; when the best match cannot show kana and kanji,
+// the first font of the sorted list that can. Empty path when there is none.
+FontFile findJapaneseFont() {
+  FontFile found;
+  FcPattern* pat = FcPatternCreate();
+  if (!pat) return found;
+  FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
+  FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
+  FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+  FcDefaultSubstitute(pat);
+  FcResult result;
+  if (FcPattern* match = FcFontMatch(nullptr, pat, &result)) {
+    if (coversJapanese(match)) fileOf(match, found);
+    FcPatternDestroy(match);
+  }
+  if (found.path.empty()) {
+    if (FcFontSet* set = FcFontSort(nullptr, pat, FcTrue, nullptr, &result)) {
+      for (int i = 0; i < set->nfont && found.path.empty(); ++i) {
+        FcPattern* p = FcFontRenderPrepare(nullptr, pat, set->fonts[i]);
+        if (!p) continue;
+        if (coversJapanese(p)) fileOf(p, found);
+        FcPatternDestroy(p);
+      }
+      FcFontSetDestroy(set);
+    }
+  }
+  FcPatternDestroy(pat);
+  return found;
+}
+
+const FontFile& japaneseFont() {
+  static const FontFile f = findJapaneseFont();
+  return f;
+}
+
+constexpr FT_Int32 kLoadFlags = FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_LIGHT;
+
+int ceil26_6(FT_Pos v) { return int((v + 63) >> 6); }
+int round26_6(FT_Pos v) { return int((v + 32) >> 6); }
+
+}  // namespace
+
+struct Font::Face {
+  FT_Face face = nullptr;
+  ~Face() {
+    if (face) FT_Done_Face(face);
+  }
+};
+
+// ---------------------------------------------------------------------------------------------
+// [font]
+
+bool isHalfWidth(wchar_t c) {
+  uint32_t u = uint32_t(c);
+  return u <= 0xFF || (u >= 0xFF61 && u <= 0xFF9F);
+}
+
+static bool isBlank(uint32_t u) { return u == 0x20 || u == 0xA0 || u == 0x3000; }
+static bool isControl(uint32_t u) { return u < 0x20 || u == 0x7F; }
+
+Font::Font(bool fixed, int pixelSize)
+    : fixed_(fixed), pixelSize_(std::max(1, pixelSize)), bmpAdvances_(new int16_t[0x10000]) {
+  std::fill(bmpAdvances_.get(), bmpAdvances_.get() + 0x10000, int16_t(-1));
+  if (!fixed_) {
+    const FontFile& f = japaneseFont();
+    FT_Library lib = library();
+    auto face = std::make_unique<Face>();
+    bool ok = lib && !f.path.empty() &&
+              FT_New_Face(lib, f.path.c_str(), f.index, &face->face) == 0 &&
+              FT_Set_Pixel_Sizes(face->face, 0, FT_UInt(pixelSize_)) == 0;
+    if (ok && FT_IS_SCALABLE(face->face)) {
+      const FT_Size_Metrics& m = face->face->size->metrics;
+      ascent_ = ceil26_6(m.ascender);
+      descent_ = ceil26_6(-m.descender);
+      maxAdvance_ = std::max(pixelSize_, ceil26_6(m.max_advance));
+      face_ = std::move(face);
+      file_ = f.path;
+    } else {
+      static bool told = false;
+      if (!told) {
+        std::fprintf(stderr, "tavelko: no Japanese font found; using the fixed-metrics font\n");
+        told = true;
+      }
+      fixed_ = true;
+    }
+  }
+  if (fixed_) {
+    ascent_ = pixelSize_ - pixelSize_ / 5;
+    descent_ = pixelSize_ - ascent_;
+    maxAdvance_ = pixelSize_;
+  }
+  if (ascent_ + descent_ <= 0) ascent_ = 1;
+}
+
+Font::~Font() = default;
+
+int Font::pixelSizeForPoints(int points) {
+  int dpi = settings().dpi > 0 ? settings().dpi : 96;
+  return std::max(1, int(std::lround(points * double(dpi) / 72.0)));
+}
+
+static std::map<std::pair<bool, int>, std::unique_ptr<Font>>& fontCache() {
+  static auto* cache = new std::map<std::pair<bool, int>, std::unique_ptr<Font>>();
+  return *cache;
+}
+
+Font& Font::system(int pixelSize) {
+  pixelSize = std::max(1, pixelSize);
+  auto& slot = fontCache()[{false, pixelSize}];
+  if (!slot) slot.reset(new Font(false, pixelSize));
+  return *slot;
+}
+
+Font& Font::fixed(int pixelSize) {
+  pixelSize = std::max(1, pixelSize);
+  auto& slot = fontCache()[{true, pixelSize}];
+  if (!slot) slot.reset(new Font(true, pixelSize));
+  return *slot;
+}
+
+bool Font::hasGlyph(wchar_t c) {
+  if (fixed_) return true;
+  return FT_Get_Char_Index(face_->face, FT_ULong(uint32_t(c))) != 0;
+}
+
+int Font::computeAdvance(uint32_t u) {
+  int half = std::max(1, pixelSize_ / 2);
+  if (fixed_) return isHalfWidth(wchar_t(u)) ? half : pixelSize_;
+  FT_UInt index = FT_Get_Char_Index(face_->face, FT_ULong(u));
+  if (index == 0 || FT_Load_Glyph(face_->face, index, kLoadFlags) != 0)
+    return isHalfWidth(wchar_t(u)) ? half : pixelSize_;  // the width of the missing box
+  return std::clamp(round26_6(face_->face->glyph->advance.x), 0, 0x7FFF);
+}
+
+int Font::slowAdvance(uint32_t u) {
+  if (u > 0x10FFFF) return computeAdvance(u);  // not a character: never cached
+  if (u < 0x10000) {
+    int a = computeAdvance(u);
+    bmpAdvances_[u] = int16_t(a);
+    return a;
+  }
+  auto it = otherAdvances_.find(u);
+  if (it != otherAdvances_.end()) return it->second;
+  int a = computeAdvance(u);
+  otherAdvances_.emplace(u, a);
+  return a;
+}
+
+// A box across an advance of w: filled and inset by 1 (the fixed font), or an outline (a
+// character the font lacks).
+Glyph Font::box(int w, bool filled) const {
+  Glyph g;
+  int h = height();
+  int inset = filled ? 1 : std::max(1, h / 12);
+  g.left = 1;
+  g.top = inset;
+  g.width = std::max(0, w - 2);
+  g.height = std::max(0, h - 2 * inset);
+  g.coverage.assign(size_t(g.width) * size_t(g.height), filled ? 255 : 0);
+  if (!filled) {
+    for (int y = 0; y < g.height; ++y)
+      for (int x = 0; x < g.width; ++x)
+        if (x == 0 || y == 0 || x == g.width - 1 || y == g.height - 1)
+          g.coverage[size_t(y) * size_t(g.width) + size_t(x)] = 255;
+  }
+  return g;
+}
+
+// The boxes depend only on the width class, so they are made once each, however many
+// different characters need them.
+const Glyph& Font::sharedBox(uint32_t u, bool filled) {
+  const bool half = isHalfWidth(wchar_t(u));
+  std::unique_ptr<Glyph>& slot = (filled ? filledBoxes_ : missingBoxes_)[half ? 0 : 1];
+  if (!slot) slot = std::make_unique<Glyph>(box(half ? std::max(1, pixelSize_ / 2) : pixelSize_,
+                                                filled));
+  return *slot;
+}
+
+Glyph Font::render(uint32_t u) {
+  FT_Face face = face_->face;
+  FT_UInt index = FT_Get_Char_Index(face, FT_ULong(u));
+  if (FT_Load_Glyph(face, index, kLoadFlags) != 0 ||
+      FT_Render_Glyph(face->glyph, FT_RENDER_MODE_LIGHT) != 0)
+    return box(advance(wchar_t(u)), false);
+  const FT_Bitmap& bm = face->glyph->bitmap;
+  Glyph g;
+  if (bm.pixel_mode != FT_PIXEL_MODE_GRAY || bm.width == 0 || bm.rows == 0) return g;
+  g.left = face->glyph->bitmap_left;
+  g.top = ascent_ - face->glyph->bitmap_top;
+  g.width = int(bm.width);
+  g.height = int(bm.rows);
+  g.coverage.resize(size_t(g.width) * size_t(g.height));
+  for (int y = 0; y < g.height; ++y) {
+    const unsigned char* row = bm.buffer + ptrdiff_t(y) * bm.pitch;
+    std::copy(row, row + g.width, g.coverage.begin() + ptrdiff_t(y) * g.width);
+  }
+  return g;
+}
+
+const Glyph& Font::glyph(wchar_t c) {
+  static const Glyph empty;
+  const uint32_t u = uint32_t(c);
+  if (isControl(u) || isBlank(u)) return empty;
+  if (fixed_) return sharedBox(u, true);
+  if (auto it = glyphs_.find(u); it != glyphs_.end()) return *it->second;
+  if (!hasGlyph(c)) return sharedBox(u, false);
+  // Only characters of the face are cached, so the cache is bounded by its glyph count.
+  return *glyphs_.emplace(u, std::make_unique<Glyph>(render(u))).first->second;
+}
+
+void Font::metrics(TEXTMETRICW& tm) const {
+  tm = TEXTMETRICW{};
+  tm.tmHeight = height();
+  tm.tmAscent = ascent_;
+  tm.tmDescent = descent_;
+  tm.tmInternalLeading = std::max(0, height() - pixelSize_);
+  tm.tmExternalLeading = externalLeading();
+  tm.tmAveCharWidth = std::max(1, pixelSize_ / 2);
+  tm.tmMaxCharWidth = maxAdvance_;
+  tm.tmWeight = 400;
+  tm.tmDigitizedAspectX = tm.tmDigitizedAspectY = settings().dpi;
+  tm.tmFirstChar = 0x20;
+  tm.tmLastChar = 0xFFFF;
+  tm.tmDefaultChar = 0x30FB;  // ・
+  tm.tmBreakChar = 0x20;
+  tm.tmCharSet = 128;         // Shift_JIS
+}
+
+// ---------------------------------------------------------------------------------------------
+// [handles]
+
+static HFONT handleFor(Font& f) {
+  static auto* handles = new std::map<Font*, std::unique_ptr<HFONT__>>();
+  auto& slot = (*handles)[&f];
+  if (!slot) {
+    slot = std::make_unique<HFONT__>();
+    slot->stock = true;
+    slot->font = &f;
+    gdi::registerStock(slot.get());
+  }
+  return slot.get();
+}
+
+HFONT fontOfPoints(int points) {
+  int px = Font::pixelSizeForPoints(points);
+  return handleFor(settings().fixedFont ? Font::fixed(px) : Font::system(px));
+}
+
+HFONT defaultFont() { return fontOfPoints(9); }
+
+HFONT fixedFont() { return handleFor(Font::fixed(Font::pixelSizeForPoints(9))); }
+
+Font& fontOf(HFONT font) {
+  if (font && font->font) return *font->font;
+  return *defaultFont()->font;
+}
+
+}  // namespace plat
+
+// Fontconfig loses a few hundred bytes while it parses its configuration files, whatever the
+// caller does; the leak checker of the sanitizer builds is told to pass over that library.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

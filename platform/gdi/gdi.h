@@ -1,0 +1,27 @@
+// Internal: what the GDI files (gdi.cpp, text.cpp, fonts.cpp) share.
+#pragma once
+
+#include "platform/window/objects.h"
+
+namespace plat::gdi {
+
+// The surface that a live device context draws into, and in clip the part of it that drawing
+// may touch (surface coordinates: the surface's bounds, narrowed for a window DC to its clip).
+// Null for a handle that is not a live DC, or a DC whose window is gone.
+Surface* drawTarget(HDC hdc, RECT& clip);
+// To be called after drawing through hdc: tells the screen when a window's surface changed.
+void drawn(HDC hdc);
+// True for a device context that GDI handed out and that is not deleted or released yet.
+bool isLiveDc(HDC hdc);
+// Registers a stock object (never freed, accepted by SelectObject and DeleteObject).
+void registerStock(GdiObjectBase* object);
+
+// Intersection of two rectangles; empty (right <= left or bottom <= top) when they do not meet.
+inline RECT intersect(const RECT& a, const RECT& b) {
+  RECT r{a.left > b.left ? a.left : b.left, a.top > b.top ? a.top : b.top,
+         a.right < b.right ? a.right : b.right, a.bottom < b.bottom ? a.bottom : b.bottom};
+  return r;
+}
+inline bool isEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+}  // namespace plat::gdi

@@ -1,0 +1,38 @@
+// Internal: one running instance per program folder (instance.cpp owns it).
+//
+// The first top-level application window with a class and a title is announced on a Unix-domain
+// socket of the user's, named after the program folder; FindWindowW in another process of the
+// same folder finds it there and SetForegroundWindow asks it to come to the front. Both ends
+// check that the peer runs as the same user before they believe or obey it.
+#pragma once
+
+#include "platform/window/objects.h"
+
+#include <string>
+
+namespace plat::instance {
+
+// windows.cpp tells about top-level application windows: created, retitled, destroyed.
+void windowCreated(HWND hwnd);
+void windowChanged(HWND hwnd);
+void windowDestroyed(HWND hwnd);
+
+// Asks a running instance of the same program folder for a window of that class and title
+// (null: any). Returns a handle standing for the remote window, or null when there is none.
+HWND findRemote(LPCWSTR className, LPCWSTR title);
+// True for a handle that findRemote returned.
+bool isRemote(HWND hwnd);
+// Asks the instance behind a remote handle to bring its window to the front.
+bool raiseRemote(HWND hwnd);
+
+// The message loop calls this before it takes a message: a raise request that arrived from
+// another process is carried out here, on the user-interface thread.
+void serviceRequests();
+
+// The socket path for the current program folder, empty when there is no safe place for it.
+std::string socketPath();
+
+// Stops announcing (closes and removes the socket). Part of testing::reset() and of exit.
+void reset();
+
+}  // namespace plat::instance

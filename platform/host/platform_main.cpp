@@ -1,0 +1,259 @@
+// The platform's main: reads the options that describe the device, starts the backend and runs
+// the application's WinMain with the module's resources.
+//
+// The application itself takes no command line; these options belong to the platform. A bad
+// option or value, or a program folder that does not exist, is one line on standard error and
+// exit status 2 before anything starts.
+#include "platform/host/platform.h"
+
+#include "platform/backends/backend.h"
+#include "platform/files/codepage.h"
+#include "platform/host/faults.h"
+#include "platform/host/instance.h"
+#include "platform/host/settings.h"
+
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+const char kUsage[] =
+    "usage: tavelko [options]\n"
+    "Runs the word drill on a simulated handheld screen.\n"
+    "\n"
+    "  --help                 show this list and exit\n"
+    "  --headless             no window: the screen in memory, virtual time, input from --script\n"
+    "  --dir DIR              the program folder with the word books (default: the executable's)\n"
+    "  --script FILE          headless input, one command a line (keys, tap X Y, wait, shot, close)\n"
+    "  --text-log FILE        write one JSON line with the texts on screen for every frame shown\n"
+    "  --screen WxH           the device screen in pixels (default 480x640)\n"
+    "  --dpi N                the device's dots per inch (default 192)\n"
+    "  --scale F              the desktop window's size over the device screen (default 1)\n"
+    "  --codepage N           the word books' code page (default 932; 65001 for UTF-8)\n"
+    "  --ticks N              headless: start the virtual clock at N milliseconds\n"
+    "  --fail CALL:N[:short]  make the N-th call of CALL fail or move fewer bytes (tests; repeats)\n"
+    "  --fixed-font           draw text with the fixed-metrics font (tests)\n"
+    "  --call-counts FILE     at exit, write how often each faultable call was made (tests)\n"
+    "  --trace FILE           write the real time of every input and every frame shown\n"
+    "  --real-clock           headless: time is the real clock and wait really waits\n";
+
+int fail(const std::string& message) {
+  std::fprintf(stderr, "tavelko: %s\n", message.c_str());
+  return 2;
+}
+
+// Whole decimal numbers only, within [lo, hi].
+bool parseNumber(const std::string& s, long long lo, long long hi, long long& out) {
+  if (s.empty() || s.size() > 18) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  out = std::stoll(s);
+  return out >= lo && out <= hi;
+}
+
+bool parseScreen(const std::string& s, int& w, int& h) {
+  size_t x = s.find('x');
+  long long a = 0, b = 0;
+  if (x == std::string::npos || !parseNumber(s.substr(0, x), 64, 8192, a) ||
+      !parseNumber(s.substr(x + 1), 64, 8192, b))
+    return false;
+  w = int(a);
+  h = int(b);
+  return true;
+}
+
+bool parseScale(const std::string& s, double& out) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  double v = std::strtod(s.c_str(), &end);
+  if (errno || !end || *end || !std::isfinite(v) || v < 0.1 || v > 16) return false;
+  out = v;
+  return true;
+}
+
+std::string executableDir() {
+  char buf[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return {};
+  buf[n] = 0;
+  std::string path = buf;
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {};
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The folder as an absolute path without a trailing slash; empty when it is not a directory.
+std::string absoluteFolder(const std::string& dir) {
+  char* real = realpath(dir.c_str(), nullptr);
+  if (!real) return {};
+  std::string out = real;
+  free(real);
+  struct stat st{};
+  if (stat(out.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+  return out;
+}
+
+// The desktop window shows the application's icon (its 32-pixel image), when it has one.
+constexpr int kAppIconId = 101;
+constexpr int kWindowIconSize = 32;
+
+void setAppIcon(HINSTANCE module) {
+  HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(kAppIconId), RT_GROUP_ICON);
+  if (!found) return;
+  const auto* icon = static_cast<const ICON_RES*>(LoadResource(module, found));
+  if (!icon || !icon->images || icon->imageCount <= 0) return;
+  // The 32 x 32 image; else the one nearest that size.
+  const ICON_IMAGE_RES* best = nullptr;
+  auto distance = [](const ICON_IMAGE_RES& im) {
+    return std::abs(im.width - kWindowIconSize) + std::abs(im.height - kWindowIconSize);
+  };
+  for (int i = 0; i < icon->imageCount; ++i) {
+    const ICON_IMAGE_RES& im = icon->images[i];
+    if (im.width <= 0 || im.height <= 0 || !im.palette || !im.pixels) continue;
+    if (!best || distance(im) < distance(*best)) best = &im;
+  }
+  if (best) plat::setWindowIcon(*best);
+}
+
+}  // namespace
+
+int PlatformMain(int argc, char** argv, const RESOURCE_ENTRY* resources, size_t resourceCount,
+                 WinMainProc winMain) {
+  auto& s = plat::settings();
+  std::string dir;
+  bool dirGiven = false;
+
+  for (int i = 1; i < argc; ++i) {
+    std::string opt = argv[i], value;
+    bool inlineValue = false;
+    if (size_t eq = opt.find('='); opt.rfind("--", 0) == 0 && eq != std::string::npos) {
+      value = opt.substr(eq + 1);
+      opt = opt.substr(0, eq);
+      inlineValue = true;
+    }
+    auto takesValue = [&](const char* name) {
+      if (opt != name) return false;
+      if (!inlineValue) {
+        if (i + 1 >= argc) return true;  // reported below as a missing value
+        value = argv[++i];
+        inlineValue = true;
+      }
+      return true;
+    };
+    auto missing = [&] { return !inlineValue; };
+
+    if (opt == "--help" || opt == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (opt == "--headless" && !inlineValue) {
+      s.headless = true;
+    } else if (opt == "--fixed-font" && !inlineValue) {
+      s.fixedFont = true;
+    } else if (takesValue("--dir")) {
+      if (missing() || value.empty()) return fail("--dir needs a folder");
+      dir = value;
+      dirGiven = true;
+    } else if (takesValue("--script")) {
+      if (missing() || value.empty()) return fail("--script needs a file");
+      s.script = value;
+    } else if (takesValue("--text-log")) {
+      if (missing() || value.empty()) return fail("--text-log needs a file");
+      s.textLog = value;
+    } else if (takesValue("--screen")) {
+      if (missing() || !parseScreen(value, s.screenWidth, s.screenHeight))
+        return fail("--screen needs WIDTHxHEIGHT in pixels (64 to 8192 each), e.g. 480x640");
+    } else if (takesValue("--dpi")) {
+      long long n = 0;
+      if (missing() || !parseNumber(value, 48, 1200, n))
+        return fail("--dpi needs a whole number from 48 to 1200");
+      s.dpi = int(n);
+    } else if (takesValue("--scale")) {
+      if (missing() || !parseScale(value, s.scale))
+        return fail("--scale needs a number from 0.1 to 16");
+    } else if (takesValue("--codepage")) {
+      long long n = 0;
+      if (missing() || !parseNumber(value, 1, 65535, n))
+        return fail("--codepage needs a code page number, e.g. 932 or 65001");
+      s.codePage = unsigned(n);
+    } else if (takesValue("--ticks")) {
+      long long n = 0;
+      if (missing() || !parseNumber(value, 0, 4294967295LL, n))
+        return fail("--ticks needs a whole number of milliseconds from 0 to 4294967295");
+      s.ticksGiven = true;
+      s.ticks = uint32_t(n);
+    } else if (opt == "--real-clock" && !inlineValue) {
+      s.realClock = true;
+    } else if (takesValue("--trace")) {
+      if (missing() || value.empty()) return fail("--trace needs a file");
+      s.trace = value;
+    } else if (takesValue("--call-counts")) {
+      if (missing() || value.empty()) return fail("--call-counts needs a file");
+      s.callCounts = value;
+    } else if (takesValue("--fail")) {
+      std::string error;
+      if (missing()) return fail("--fail needs CALL:N or CALL:N:short");
+      if (!plat::faults::armFromSpec(value, error)) return fail("--fail " + value + ": " + error);
+    } else {
+      return fail("unknown option " + std::string(argv[i]) + " (see --help)");
+    }
+  }
+
+  if (!s.script.empty() && !s.headless) return fail("--script needs --headless");
+  if (s.realClock && !s.headless) return fail("--real-clock needs --headless");
+
+  if (!dirGiven) dir = executableDir();
+  s.programFolder = absoluteFolder(dir);
+  if (s.programFolder.empty()) {
+    struct stat st{};
+    if (stat(dir.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+      return fail("program folder " + dir + " is not a folder");
+    return fail("program folder " + dir + " does not exist");
+  }
+  // Without a script a headless run would end at once, as if killed.
+  if (s.headless && s.script.empty()) return fail("--headless needs --script FILE (its input)");
+  if (!plat::codePageSupported(s.codePage))
+    return fail("--codepage " + std::to_string(s.codePage) + ": no converter for it here");
+
+  std::unique_ptr<plat::Backend> b = s.headless ? plat::makeHeadlessBackend()
+                                                : plat::makeSdlBackend();
+  if (!b) return fail("this build has no display backend; run with --headless");
+  plat::setBackend(std::move(b));
+  static HINSTANCE__ module;
+  module.resources = resources;
+  module.resourceCount = resourceCount;
+
+  if (!plat::backend().start()) return 2;  // the backend said why
+  if (!s.headless) setAppIcon(&module);
+  static wchar_t commandLine[1] = {0};
+  int status = winMain(&module, nullptr, commandLine, SW_SHOW);
+
+  plat::backend().stop();
+  plat::instance::reset();
+  plat::writeCallCounts();
+  return status;
+}
+
+void plat::writeCallCounts() {
+  const std::string& path = settings().callCounts;
+  if (path.empty()) return;
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) {
+    std::fprintf(stderr, "tavelko: cannot write %s\n", path.c_str());
+    return;
+  }
+  for (int c = 0; c < int(faults::Call::Count); ++c) {
+    auto call = faults::Call(c);
+    std::fprintf(f, "%s %u\n", faults::name(call), faults::count(call));
+  }
+  std::fclose(f);
+}

@@ -1,0 +1,60 @@
+// Hooks for tests that run the platform in-process.
+#pragma once
+
+#include "platform/backends/backend.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace plat::testing {
+
+// Makes the platform as it is at process start: no windows, classes, timers, messages, faults,
+// open files, menus or boxes; default settings; the headless backend with an empty script and
+// the virtual clock at 0. Call it first in every test that uses the platform.
+void reset();
+
+// Boxes answered at once: MessageBoxW records its caption and text and returns IDOK without a
+// loop of its own; DialogBoxIndirectParamW records its caption, sends WM_INITDIALOG, then
+// WM_COMMAND IDOK, and returns what EndDialog was given.
+void setAutoAnswerBoxes(bool on);
+struct ShownBox {
+  std::wstring caption;
+  std::wstring text;
+};
+const std::vector<ShownBox>& shownBoxes();
+
+// The shell's boxes ask these: whether to answer at once, and to record a box shown.
+bool autoAnswerBoxes();
+void recordBox(const std::wstring& caption, const std::wstring& text);
+
+// Gives the headless backend a script (syntax of headless.h) for the loops that wait for input
+// (GetMessageW, modal loops). False, with the reason in error when given, for a malformed line.
+// Without a script, a loop that waits for input with no timer pending aborts the test.
+bool setScript(const std::string& text, std::string* error = nullptr);
+// True after reset() in this process (a test), and when a script was given since.
+bool inProcess();
+bool scriptGiven();
+
+// Dispatches messages until nothing is queued, nothing is invalid and no timer is due at the
+// current time. Returns false when WM_QUIT was taken (it is not put back).
+bool runUntilIdle();
+// Moves the virtual clock forward by ms, running every timer that falls due on the way.
+// Returns false when WM_QUIT was taken.
+bool advanceClock(uint64_t ms);
+// Queues input as the backend would (see loop::queueInput).
+void sendInput(const InputEvent& e);
+// The device screen as last presented.
+const Surface& frame();
+
+}  // namespace plat::testing
+
+// Each part of the platform clears its own state for testing::reset().
+namespace plat {
+void resetWindows();   // windows.cpp: classes, windows, focus
+void resetMessages();  // messages.cpp: queue, timers, quit, clock
+void resetGdi();       // gdi.cpp, fonts.cpp: device contexts and objects (stock ones stay)
+void resetFiles();     // files.cpp: open handles and searches
+void resetShell();     // shell: menus, menu bar, boxes, dialogs, accelerators
+void resetScreen();    // screen.cpp: frame, text log
+}  // namespace plat

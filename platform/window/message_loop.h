@@ -1,0 +1,29 @@
+// Internal: the message loop's helpers shared by the platform's parts (messages.cpp owns it).
+#pragma once
+
+#include "platform/backends/backend.h"
+
+namespace plat::loop {
+
+// Runs a modal loop for a box or dialog: disables owner (and re-enables it after), then gets
+// and dispatches messages (paints and timer callbacks included) until done becomes true. A
+// WM_QUIT taken inside is posted again and ends the loop.
+void runModal(HWND owner, const bool& done);
+
+// Queues input from the backend as messages (keys to wm::keyTarget(), taps to the window under
+// the point as WM_LBUTTONDOWN/UP in its client coordinates, close as WM_CLOSE to the foreground
+// window or to an open modal box).
+void queueInput(const InputEvent& e);
+
+// Takes the next message without waiting, in GetMessageW's order; false when there is none.
+bool takeMessage(MSG& msg);
+// The earliest deadline of a running timer (a time of backend().now()), or kNoDeadline.
+uint64_t nextTimerDeadline();
+// Drops the timers of a window being destroyed and the messages queued for it.
+void forgetWindow(HWND hwnd);
+
+// The input has ended (headless script done): flushes the text log and standard streams and
+// ends the process at once with status 0, as if it were killed (no teardown, nothing saved).
+[[noreturn]] void endOfInput();
+
+}  // namespace plat::loop
