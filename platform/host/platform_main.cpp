@@ -10,6 +10,7 @@
 #include "platform/files/codepage.h"
 #include "platform/host/faults.h"
 #include "platform/host/instance.h"
+#include "platform/host/program_folder.h"
 #include "platform/host/settings.h"
 
 #include <limits.h>
@@ -32,7 +33,7 @@ const char kUsage[] =
     "\n"
     "  --help                 show this list and exit\n"
     "  --headless             no window: the screen in memory, virtual time, input from --script\n"
-    "  --dir DIR              the program folder with the word books (default: the executable's)\n"
+    "  --dir DIR              the program folder with the word books (default: see below)\n"
     "  --script FILE          headless input, one command a line (keys, tap X Y, wait, shot, close)\n"
     "  --text-log FILE        write one JSON line with the texts on screen for every frame shown\n"
     "  --screen WxH           the device screen in pixels (default 480x640)\n"
@@ -44,7 +45,11 @@ const char kUsage[] =
     "  --fixed-font           draw text with the fixed-metrics font (tests)\n"
     "  --call-counts FILE     at exit, write how often each faultable call was made (tests)\n"
     "  --trace FILE           write the real time of every input and every frame shown\n"
-    "  --real-clock           headless: time is the real clock and wait really waits\n";
+    "  --real-clock           headless: time is the real clock and wait really waits\n"
+    "\n"
+    "Without --dir the word books, tavelko.ini and tavelko.sav are beside the executable. An\n"
+    "installed program keeps them in $XDG_DATA_HOME/tavelko (~/.local/share/tavelko), made with\n"
+    "the sample books on its first start.\n";
 
 int fail(const std::string& message) {
   std::fprintf(stderr, "tavelko: %s\n", message.c_str());
@@ -79,17 +84,6 @@ bool parseScale(const std::string& s, double& out) {
   if (errno || !end || *end || !std::isfinite(v) || v < 0.1 || v > 16) return false;
   out = v;
   return true;
-}
-
-std::string executableDir() {
-  char buf[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return {};
-  buf[n] = 0;
-  std::string path = buf;
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return {};
-  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // The folder as an absolute path without a trailing slash; empty when it is not a directory.
@@ -211,7 +205,10 @@ int PlatformMain(int argc, char** argv, const RESOURCE_ENTRY* resources, size_t 
   if (!s.script.empty() && !s.headless) return fail("--script needs --headless");
   if (s.realClock && !s.headless) return fail("--real-clock needs --headless");
 
-  if (!dirGiven) dir = executableDir();
+  if (!dirGiven) {
+    std::string error;
+    if (!plat::defaultProgramFolder(dir, error)) return fail(error);
+  }
   s.programFolder = absoluteFolder(dir);
   if (s.programFolder.empty()) {
     struct stat st{};

@@ -1,0 +1,146 @@
+// The default program folder (program_folder.h): beside the executable, or the user's data
+// folder for an installed program, made and seeded on its first start.
+#include "platform/host/program_folder.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+// Where the install step puts the sample books and the marker, relative to the executable's
+// folder (from the build's install directories).
+#ifndef TAVELKO_DATA_FROM_BIN
+#define TAVELKO_DATA_FROM_BIN "../share/tavelko"
+#endif
+
+namespace fs = std::filesystem;
+
+namespace plat {
+namespace {
+
+bool isDirectory(const std::string& path) {
+  struct stat st{};
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Makes path and its missing parents with mode 0700, as the data folders' convention asks.
+bool makeParents(const std::string& path, std::string& error) {
+  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    std::string part = path.substr(0, slash);
+    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+      error = "cannot make " + part + ": " + std::strerror(errno);
+      return false;
+    }
+    if (slash == std::string::npos) break;
+  }
+  if (!isDirectory(path)) {
+    error = path + " is not a folder";
+    return false;
+  }
+  return true;
+}
+
+// Copies the regular files of samples (when that folder exists) into the fresh folder dir.
+bool copySamples(const std::string& samples, const std::string& dir, std::string& error) {
+  std::error_code ec;
+  if (!isDirectory(samples)) return true;
+  for (const fs::directory_entry& e : fs::directory_iterator(samples, ec)) {
+    if (!e.is_regular_file(ec)) continue;
+    fs::copy_file(e.path(), fs::path(dir) / e.path().filename(), ec);
+    if (ec) break;
+  }
+  if (ec) error = "cannot copy the sample books from " + samples + ": " + ec.message();
+  return !ec;
+}
+
+// Makes folder with the samples in it, whole: filled under a temporary name beside it, then
+// renamed. A start that loses a race to another start uses the folder that one made.
+bool makeSeeded(const std::string& folder, const std::string& samples, std::string& error) {
+  const std::string parent = fs::path(folder).parent_path();
+  if (!makeParents(parent, error)) return false;
+  std::string tmpl = parent + "/.tavelko-new-XXXXXX";
+  if (!mkdtemp(tmpl.data())) {  // mode 0700
+    error = "cannot make a folder in " + parent + ": " + std::strerror(errno);
+    return false;
+  }
+  std::error_code ec;
+  if (!copySamples(samples, tmpl, error)) {
+    fs::remove_all(tmpl, ec);
+    return false;
+  }
+  if (rename(tmpl.c_str(), folder.c_str()) != 0) {
+    const int why = errno;
+    fs::remove_all(tmpl, ec);
+    if (isDirectory(folder)) return true;
+    error = "cannot make " + folder + ": " + std::strerror(why);
+    return false;
+  }
+  return true;
+}
+
+bool isAbsolute(const char* path) { return path && path[0] == '/'; }
+
+}  // namespace
+
+std::string executableDir() {
+  char buf[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return {};
+  buf[n] = 0;
+  std::string path = buf;
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {};
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string userDataFolder() {
+  const char* data = std::getenv("XDG_DATA_HOME");
+  if (isAbsolute(data)) return std::string(data) + "/tavelko";
+  const char* home = std::getenv("HOME");
+  if (!isAbsolute(home)) {
+    const passwd* pw = getpwuid(getuid());
+    home = pw ? pw->pw_dir : nullptr;
+  }
+  if (!isAbsolute(home)) return {};
+  std::string base = home;
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  if (base == "/") base.clear();
+  return base + "/.local/share/tavelko";
+}
+
+bool defaultProgramFolder(const std::string& exeDir, std::string& folder, std::string& error) {
+  if (exeDir.empty()) {
+    error = "cannot find the executable's folder; give --dir";
+    return false;
+  }
+  const std::string data = exeDir + "/" TAVELKO_DATA_FROM_BIN;
+  const bool installed = access((data + "/installed").c_str(), F_OK) == 0;
+  if (!installed && access(exeDir.c_str(), W_OK) == 0) {
+    folder = exeDir;
+    return true;
+  }
+  folder = userDataFolder();
+  if (folder.empty()) {
+    error = "no home folder for the word books (HOME is not set); give --dir";
+    return false;
+  }
+  struct stat st{};
+  if (lstat(folder.c_str(), &st) == 0) return true;  // the learner's now
+  if (errno != ENOENT) {
+    error = "cannot use " + folder + ": " + std::strerror(errno);
+    return false;
+  }
+  return makeSeeded(folder, data + "/books", error);
+}
+
+bool defaultProgramFolder(std::string& folder, std::string& error) {
+  return defaultProgramFolder(executableDir(), folder, error);
+}
+
+}  // namespace plat

@@ -1,0 +1,145 @@
+// The default program folder: beside a build's executable; the user's data folder, made and
+// seeded once, for an installed program or one whose folder its user cannot write.
+#include "platform/host/program_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A scratch tree: prefix/bin (the executable's folder), prefix/share/tavelko/books (samples),
+// and a home folder, with HOME and XDG_DATA_HOME pointed into it.
+class ProgramFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/tavelko-folder-XXXXXX";
+    root = mkdtemp(tmpl);
+    bin = root + "/prefix/bin";
+    share = root + "/prefix/share/tavelko";
+    fs::create_directories(bin);
+    fs::create_directories(share + "/books/sub");
+    std::ofstream(share + "/books/a.txt") << "apple,りんご,\n";
+    std::ofstream(share + "/books/b.txt") << "dog,いぬ,\n";
+    fs::create_directories(root + "/home");
+    setenv("HOME", (root + "/home").c_str(), 1);
+    setenv("XDG_DATA_HOME", (root + "/home/data").c_str(), 1);
+  }
+  void TearDown() override {
+    fs::remove_all(root);
+    unsetenv("XDG_DATA_HOME");
+  }
+  void markInstalled() { std::ofstream(share + "/installed") << "installed\n"; }
+  std::string choose() {
+    std::string folder, error;
+    EXPECT_TRUE(plat::defaultProgramFolder(bin, folder, error)) << error;
+    return folder;
+  }
+
+  std::string root, bin, share;
+};
+
+TEST_F(ProgramFolderTest, ABuildKeepsItsFilesBesideTheExecutable) {
+  EXPECT_EQ(choose(), bin);
+  EXPECT_FALSE(fs::exists(root + "/home/data"));
+}
+
+TEST_F(ProgramFolderTest, AnInstalledProgramMakesTheDataFolderWithTheSamplesOnce) {
+  markInstalled();
+  const std::string data = root + "/home/data/tavelko";
+  ASSERT_EQ(choose(), data);
+  struct stat st{};
+  ASSERT_EQ(stat(data.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(slurp(data + "/a.txt"), "apple,りんご,\n");
+  EXPECT_EQ(slurp(data + "/b.txt"), "dog,いぬ,\n");
+  EXPECT_FALSE(fs::exists(data + "/sub"));  // only the books themselves
+  // Nothing but the folder itself is left behind in its parent.
+  EXPECT_EQ(std::distance(fs::directory_iterator(root + "/home/data"), fs::directory_iterator()), 1);
+
+  // The folder is the learner's now: a book removed stays removed, a changed sample is not
+  // copied again.
+  fs::remove(data + "/a.txt");
+  std::ofstream(data + "/b.txt") << "mine\n";
+  std::ofstream(share + "/books/c.txt") << "cat,ねこ,\n";
+  EXPECT_EQ(choose(), data);
+  EXPECT_FALSE(fs::exists(data + "/a.txt"));
+  EXPECT_FALSE(fs::exists(data + "/c.txt"));
+  EXPECT_EQ(slurp(data + "/b.txt"), "mine\n");
+}
+
+TEST_F(ProgramFolderTest, AFolderTheLearnerMadeIsNotSeeded) {
+  markInstalled();
+  fs::create_directories(root + "/home/data/tavelko");
+  EXPECT_EQ(choose(), root + "/home/data/tavelko");
+  EXPECT_TRUE(fs::is_empty(root + "/home/data/tavelko"));
+}
+
+TEST_F(ProgramFolderTest, WithoutAnAbsoluteDataHomeTheFolderIsUnderHome) {
+  markInstalled();
+  for (const char* value : std::initializer_list<const char*>{"relative/data", "", nullptr}) {
+    SCOPED_TRACE(value ? value : "(unset)");
+    if (value)
+      setenv("XDG_DATA_HOME", value, 1);
+    else
+      unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(choose(), root + "/home/.local/share/tavelko");
+    EXPECT_TRUE(fs::exists(root + "/home/.local/share/tavelko/a.txt"));
+  }
+  EXPECT_FALSE(fs::exists("relative"));
+}
+
+TEST_F(ProgramFolderTest, AFolderThatCannotBeMadeIsOneLineOfError) {
+  markInstalled();
+  std::ofstream(root + "/home/file") << "x";
+  setenv("XDG_DATA_HOME", (root + "/home/file/data").c_str(), 1);
+  std::string folder, error;
+  EXPECT_FALSE(plat::defaultProgramFolder(bin, folder, error));
+  EXPECT_NE(error.find(root + "/home/file"), std::string::npos) << error;
+  EXPECT_EQ(error.find('\n'), std::string::npos);
+}
+
+// An executable in a folder its user cannot write (a copy under /opt, say) is not written
+// beside either. Run as another user, since the owner of a folder may always write it.
+TEST_F(ProgramFolderTest, AnUnwritableExecutableFolderUsesTheDataFolder) {
+  if (getuid() != 0) {
+    chmod(bin.c_str(), 0500);
+    EXPECT_EQ(choose(), root + "/home/data/tavelko");
+    chmod(bin.c_str(), 0700);
+    return;
+  }
+  chmod(root.c_str(), 0755);
+  chmod((root + "/home").c_str(), 0777);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+    std::string folder, error;
+    if (!plat::defaultProgramFolder(bin, folder, error)) _exit(4);
+    _exit(folder == root + "/home/data/tavelko" && fs::exists(folder + "/a.txt") ? 0 : 5);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
