@@ -3,5 +3,12 @@
 #include "res/resource_ids.h"
 
 int main(int argc, char** argv) {
-  return PlatformMain(argc, argv, kModuleResources, kModuleResourceCount, WinMain);
+  PlatformApp app;
+  app.resources = kModuleResources;
+  app.resourceCount = kModuleResourceCount;
+  app.winMain = WinMain;
+  app.iconId = IDI_APP;
+  app.title = "Tavelko";
+  app.moduleName = "tavelko.exe";
+  return PlatformMain(argc, argv, app);
 }

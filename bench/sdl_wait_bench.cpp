@@ -1,7 +1,6 @@
 // How late the SDL backend's waitInput returns after a deadline with no input (a 10 ms timer
 // tick). Runs on the X display when DISPLAY is set, else on SDL's dummy video driver.
 #include "platform/backends/backend.h"
-#include "platform/host/settings.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,10 +11,13 @@ namespace {
 
 void BM_WaitForDeadline(benchmark::State& state) {
   if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "dummy", 0);
-  plat::settings().screenWidth = 160;
-  plat::settings().screenHeight = 120;
-  auto backend = plat::makeSdlBackend();
-  if (!backend->start()) {
+  plat::SdlOptions options;
+  options.title = "wait";
+  options.screenWidth = 160;
+  options.screenHeight = 120;
+  auto backend = plat::makeSdlBackend(options);
+  std::string error;
+  if (!backend->start(error)) {
     state.SkipWithError("no SDL video");
     return;
   }
@@ -25,7 +27,7 @@ void BM_WaitForDeadline(benchmark::State& state) {
   for (auto _ : state) {
     const uint64_t deadline = backend->now() + period;
     events.clear();
-    backend->waitInput(deadline, events);
+    backend->waitInput(deadline, events, error);
     const uint64_t woke = backend->now();
     if (woke < deadline && events.empty()) ++early;
     const uint64_t l = woke > deadline ? woke - deadline : 0;

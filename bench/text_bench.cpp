@@ -1,6 +1,7 @@
 // Measuring and drawing Japanese text with the real font, as the layout does it: extents of
 // growing lines (one call per character) and whole lines drawn into a back buffer.
 #include "platform/gdi/fonts.h"
+#include "platform/window/objects.h"
 #include "platform/testing/testing.h"
 #include "platform/win32.h"
 

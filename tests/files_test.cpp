@@ -33,6 +33,7 @@ class FilesTest : public ::testing::Test {
     folder = tmpl;
     plat::settings() = plat::Settings{};
     plat::settings().programFolder = folder;
+    plat::settings().moduleName = "tavelko.exe";
   }
   void TearDown() override {
     plat::resetFiles();

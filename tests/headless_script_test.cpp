@@ -187,8 +187,37 @@ TEST_F(ScriptTest, ShotWritesThePresentedScreenAsPngAndScriptEndEndsTheProcess) 
         makeMain();
         runLoop();
       },
-      ::testing::ExitedWithCode(2), "line 2: cannot write");
+      ::testing::ExitedWithCode(2), "^tavelko: script: line 2: cannot write [^\n]*/missing/x\\.png\n$");
   std::filesystem::remove_all(dir);
+}
+
+TEST_F(ScriptTest, ShotWritesTheFrameLastGivenToPresent) {
+  // The backend alone, with no screen above it: what a shot writes comes through present().
+  char tmpl[] = "/tmp/tavelko-shot-XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  auto backend = plat::makeHeadlessBackend(plat::HeadlessOptions{});
+  std::string error;
+  ASSERT_TRUE(backend->setScript("shot " + dir + "/a.png\nshot " + dir + "/b.png\n", "s", error));
+  plat::Surface frame;
+  frame.resize(3, 2);
+  backend->present(frame);
+  frame.resize(5, 4);  // what the caller does with its frame afterwards is not shown
+  std::vector<plat::InputEvent> events;
+  EXPECT_EQ(backend->waitInput(plat::kNoDeadline, events, error), plat::WaitResult::Ended);
+  const std::string bytes = readAll(dir + "/a.png");
+  ASSERT_GE(bytes.size(), 24u);
+  EXPECT_EQ(bytes.substr(16, 8), std::string("\0\0\0\3\0\0\0\2", 8));
+  EXPECT_EQ(readAll(dir + "/b.png"), bytes);
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(ScriptTest, ThePlatformWithoutABackendFailsLoudly) {
+  EXPECT_DEATH(
+      {
+        plat::setBackend(nullptr);
+        GetTickCount();
+      },
+      "before its backend was set");
 }
 
 // The platform's main.
@@ -219,7 +248,11 @@ class MainTest : public ScriptTest {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    return PlatformMain(int(args.size()), argv.data(), nullptr, 0, QuitAtClose);
+    PlatformApp app;
+    app.winMain = QuitAtClose;
+    app.title = "test";
+    app.moduleName = "test.exe";
+    return PlatformMain(int(args.size()), argv.data(), app);
   }
   std::string folder;
 };

@@ -115,7 +115,7 @@ TEST_F(MessagesTest, NestedSendRunsInnerProcedureBeforeOuterReturns) {
 
 TEST_F(MessagesTest, GetMessageTakesPostedThenQuitThenInputThenPaintThenTimer) {
   ASSERT_NE(SetTimer(main, 7, 10, nullptr), 0u);
-  plat::headlessBackend()->setClock(50);  // the timer is due
+  plat::testing::setClock(50);  // the timer is due
   InvalidateRect(main, nullptr, FALSE);
   plat::testing::sendInput(key(VK_LEFT));
   PostMessageW(main, WM_USER, 0, 0);
@@ -130,14 +130,14 @@ TEST_F(MessagesTest, PaintAfterInputComesBeforeTheNextTimerTick) {
     return DefWindowProcW(h, m, w, l);
   };
   ASSERT_NE(SetTimer(main, 1, 10, nullptr), 0u);
-  plat::headlessBackend()->setClock(10);
+  plat::testing::setClock(10);
   plat::testing::sendInput(key(VK_RETURN));
   EXPECT_TRUE(plat::testing::runUntilIdle());
   EXPECT_EQ(events, (std::vector<std::string>{"KEYDOWN", "CHAR", "KEYUP", "PAINT", "TIMER"}));
 }
 
 TEST_F(MessagesTest, TimerTicksOnItsPeriodWithoutDriftAndPassesTheTickCount) {
-  plat::headlessBackend()->setClock(1000);
+  plat::testing::setClock(1000);
   UINT_PTR id = SetTimer(main, 500, 10, CountTick);
   EXPECT_EQ(id, 500u);
   EXPECT_TRUE(plat::testing::advanceClock(1000));
@@ -149,7 +149,7 @@ TEST_F(MessagesTest, TimerTicksOnItsPeriodWithoutDriftAndPassesTheTickCount) {
 
 TEST_F(MessagesTest, LateTimerTicksOnceAndKeepsItsPhase) {
   ASSERT_NE(SetTimer(main, 1, 10, CountTick), 0u);
-  plat::headlessBackend()->setClock(55);  // five deadlines passed
+  plat::testing::setClock(55);  // five deadlines passed
   EXPECT_TRUE(plat::testing::runUntilIdle());
   EXPECT_EQ(ticks, 1);
   EXPECT_EQ(plat::loop::nextTimerDeadline(), 60u);
@@ -171,7 +171,7 @@ TEST_F(MessagesTest, KillTimerFromItsCallbackStopsFurtherTicks) {
 
 TEST_F(MessagesTest, TimerKilledAfterItsMessageWasTakenDoesNotTick) {
   ASSERT_NE(SetTimer(main, 9, 10, CountTick), 0u);
-  plat::headlessBackend()->setClock(10);
+  plat::testing::setClock(10);
   MSG m;
   ASSERT_TRUE(plat::loop::takeMessage(m));
   ASSERT_EQ(m.message, UINT(WM_TIMER));

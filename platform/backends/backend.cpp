@@ -1,7 +1,10 @@
-// The backend in use. The platform's main sets it once; until then (a test that did not reset
-// the platform) a headless backend with the real clock stands in, so nothing dereferences null.
+// The backend in use. The platform's entry sets it once before anything runs, and tests set
+// theirs in their reset; a part of the platform that asks before then is a fault, reported
+// loudly rather than hidden behind a backend made up on the spot.
 #include "platform/backends/backend.h"
-#include "platform/backends/headless.h"
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace plat {
 namespace {
@@ -15,12 +18,13 @@ std::unique_ptr<Backend>& current() {
 
 Backend& backend() {
   auto& b = current();
-  if (!b) b = makeHeadlessBackend();
+  if (!b) {
+    std::fprintf(stderr, "tavelko: the platform was used before its backend was set\n");
+    std::abort();
+  }
   return *b;
 }
 
 void setBackend(std::unique_ptr<Backend> b) { current() = std::move(b); }
-
-HeadlessBackend* headlessBackend() { return dynamic_cast<HeadlessBackend*>(&backend()); }
 
 }  // namespace plat

@@ -1,20 +1,23 @@
 // The backend: what the platform needs from the machine it runs on, and no more.
 //
 // Two implement it: backend_sdl.cpp (a real window, the real clock) and backend_headless.cpp
-// (memory, a virtual clock, input from a script). Everything Win32-shaped lives above it.
+// (memory, a virtual clock, input from a script). Everything Win32-shaped lives above it. A
+// backend sees pixels (surface.h) and input events, and is given what it needs when it is made:
+// it reads none of the platform's state.
 #pragma once
 
-#include "platform/window/objects.h"
+#include "platform/gdi/surface.h"
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace plat {
 
 struct InputEvent {
   enum Type {
-    Key,        // a key press: vk (with ctrl for Ctrl+key)
-    KeyUp,      // its release
+    Key,        // a key press: vk (with ctrl for Ctrl+key); the platform makes its release
     Tap,        // a press of the pointer at x, y (device pixels)
     Close,      // the desktop window's close button
     Resize,     // the device screen becomes width x height
@@ -28,32 +31,50 @@ struct InputEvent {
 
 inline constexpr uint64_t kNoDeadline = UINT64_MAX;
 
+// What waitInput found.
+enum class WaitResult {
+  Input,   // events were appended, or the deadline came
+  Ended,   // no input will ever come again (the script is done)
+  Failed,  // the backend cannot go on; error says why, on one line
+};
+
 class Backend {
  public:
   virtual ~Backend() = default;
-  // Opens the window (or the script); false with a message on standard error on failure.
-  virtual bool start() = 0;
+  // Opens the window (or reads the script); false with a one-line reason in error on failure.
+  virtual bool start(std::string& error) = 0;
   virtual void stop() = 0;
   // Called when the platform has nothing left to do before deadline (a time of now()). Appends
-  // the events that arrive until then (several at once when they came together) and returns
-  // true; returns false when no input will ever come again (the script is done).
-  virtual bool waitInput(uint64_t deadline, std::vector<InputEvent>& out) = 0;
-  // Shows a composed frame of the device screen.
+  // the events that arrive until then (several at once when they came together).
+  virtual WaitResult waitInput(uint64_t deadline, std::vector<InputEvent>& out,
+                               std::string& error) = 0;
+  // Shows a composed frame of the device screen: the only way a frame reaches the backend.
   virtual void present(const Surface& frame) = 0;
   // Milliseconds of a monotonic clock.
   virtual uint64_t now() = 0;
 };
 
-// The backend in use; set once at start by the platform's main.
+// The backend in use. The platform's entry sets it once before anything runs (tests: their
+// reset); asking for it before then is a fault and ends the process with a message.
 Backend& backend();
 void setBackend(std::unique_ptr<Backend> b);
 
-std::unique_ptr<Backend> makeHeadlessBackend();
-std::unique_ptr<Backend> makeSdlBackend();
+// The desktop window's icon: ARGB pixels (alpha 0 = transparent), rows from the top.
+struct WindowIcon {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+};
 
-// The desktop window's icon (SDL backend; mask 1 = transparent). May be called before or after
-// start; without the SDL backend it is kept and unused. The platform's main calls it with the
-// application's icon resource.
-void setWindowIcon(const ICON_IMAGE_RES& image);
+// What the SDL backend needs: the window's title (UTF-8) and icon, the device screen and the
+// window's size over it.
+struct SdlOptions {
+  std::string title;
+  WindowIcon icon;          // none when empty
+  int screenWidth = 480;
+  int screenHeight = 640;
+  double scale = 1.0;
+};
+// Null when this build has no window backend.
+std::unique_ptr<Backend> makeSdlBackend(const SdlOptions& options);
 
 }  // namespace plat

@@ -4,21 +4,17 @@
 // clock to the deadline the loop asks for (the next timer), so a load of many 10 ms ticks takes
 // milliseconds. A key, tap or close line hands its events over at once; every key of one line
 // comes in the same batch, so they are all queued before any of them is dispatched, as key
-// repeats arrive before a paint. When the script is done, waitInput returns false and the
-// platform ends the process as if it were killed.
+// repeats arrive before a paint. When the script is done, waitInput says so and the platform
+// ends the process as if it were killed. A shot writes the frame last given to present().
 //
 // Script syntax: see headless.h. Errors name the script and the line, on one line.
 #include "platform/backends/headless.h"
 #include "platform/backends/png.h"
-#include "platform/window/screen.h"
-#include "platform/host/settings.h"
 
 #include <time.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -132,24 +128,21 @@ void sleepUntil(uint64_t deadlineMs) {
 
 class Headless final : public HeadlessBackend {
  public:
-  explicit Headless(uint64_t clock) : clock_(clock) {}
+  explicit Headless(const HeadlessOptions& options)
+      : clock_(options.clock ? *options.clock : realTicks()),
+        scriptPath_(options.script),
+        realClock_(options.realClock) {}
 
-  bool start() override {
-    const std::string& path = settings().script;
-    if (scriptSet_ || path.empty()) return true;
-    std::ifstream in(path, std::ios::binary);
+  bool start(std::string& error) override {
+    if (scriptSet_ || scriptPath_.empty()) return true;
+    std::ifstream in(scriptPath_, std::ios::binary);
     if (!in) {
-      std::fprintf(stderr, "tavelko: cannot read the script %s\n", path.c_str());
+      error = "cannot read the script " + scriptPath_;
       return false;
     }
     std::ostringstream text;
     text << in.rdbuf();
-    std::string error;
-    if (!setScript(text.str(), path, error)) {
-      std::fprintf(stderr, "tavelko: %s\n", error.c_str());
-      return false;
-    }
-    return true;
+    return setScript(text.str(), scriptPath_, error);
   }
 
   void stop() override {}
@@ -164,7 +157,7 @@ class Headless final : public HeadlessBackend {
       cmd.line = number;
       std::string reason;
       if (!parseLine(line, cmd, reason)) {
-        error = name + ": line " + std::to_string(number) + ": " + reason;
+        error = lineError(name, number, reason);
         commands_.clear();
         next_ = 0;
         scriptSet_ = true;
@@ -173,6 +166,7 @@ class Headless final : public HeadlessBackend {
       if (cmd.kind != Command::Input || !cmd.events.empty()) commands.push_back(std::move(cmd));
     }
     commands_ = std::move(commands);
+    scriptName_ = name;
     next_ = 0;
     waiting_ = false;
     scriptSet_ = true;
@@ -181,50 +175,62 @@ class Headless final : public HeadlessBackend {
 
   void setClock(uint64_t ms) override { clock_ = ms; }
 
-  bool waitInput(uint64_t deadline, std::vector<InputEvent>& out) override {
+  WaitResult waitInput(uint64_t deadline, std::vector<InputEvent>& out,
+                       std::string& error) override {
     while (next_ < commands_.size()) {
       Command& c = commands_[next_];
       switch (c.kind) {
         case Command::Input:
           out.insert(out.end(), c.events.begin(), c.events.end());
           ++next_;
-          return true;
+          return WaitResult::Input;
         case Command::Wait:
           if (!waiting_) {
             waiting_ = true;
             waitStart_ = now();
           }
           if (deadline != kNoDeadline && deadline - waitStart_ <= kWaitLimitMs) {
-            if (settings().realClock) {
+            if (realClock_) {
               sleepUntil(deadline);
             } else if (deadline > clock_) {
               clock_ = deadline;
             }
-            return true;  // the loop runs the timer that is now due, and asks again
+            return WaitResult::Input;  // the loop runs the timer that is now due, and asks again
           }
           waiting_ = false;
           ++next_;
           break;
         case Command::Shot:
-          if (!writePng(screen::lastFrame(), c.path)) {
-            std::fprintf(stderr, "tavelko: script line %d: cannot write %s\n", c.line,
-                         c.path.c_str());
-            std::fflush(nullptr);
-            _exit(2);
-          }
           ++next_;
+          if (!writePng(frame_, c.path)) {
+            error = lineError(scriptName_, c.line, "cannot write " + c.path);
+            return WaitResult::Failed;
+          }
           break;
       }
     }
-    return false;
+    return WaitResult::Ended;
   }
 
-  void present(const Surface&) override {}  // the screen keeps the last frame
+  void present(const Surface& frame) override {
+    // Pixels only: a shot needs no text. assign reuses the buffer of the frame before.
+    frame_.width = frame.width;
+    frame_.height = frame.height;
+    frame_.pixels.assign(frame.pixels.begin(), frame.pixels.end());
+  }
 
-  uint64_t now() override { return settings().realClock ? realTicks() : clock_; }
+  uint64_t now() override { return realClock_ ? realTicks() : clock_; }
 
  private:
+  static std::string lineError(const std::string& name, int line, const std::string& reason) {
+    return name + ": line " + std::to_string(line) + ": " + reason;
+  }
+
   uint64_t clock_;                 // the virtual clock, ms
+  std::string scriptPath_;         // the file start() reads, if any
+  bool realClock_;                 // now() is the real clock and a wait sleeps
+  std::string scriptName_;         // the script's name in error messages
+  Surface frame_;                  // the frame last presented, for shot
   std::vector<Command> commands_;  // the script without blank and comment lines
   size_t next_ = 0;                // the command to run next
   bool waiting_ = false;           // on a wait line that has run timers already
@@ -234,13 +240,8 @@ class Headless final : public HeadlessBackend {
 
 }  // namespace
 
-std::unique_ptr<HeadlessBackend> makeHeadlessBackendAt(uint64_t clock) {
-  return std::make_unique<Headless>(clock);
-}
-
-std::unique_ptr<Backend> makeHeadlessBackend() {
-  const auto& s = settings();
-  return makeHeadlessBackendAt(s.ticksGiven ? s.ticks : realTicks());
+std::unique_ptr<HeadlessBackend> makeHeadlessBackend(const HeadlessOptions& options) {
+  return std::make_unique<Headless>(options);
 }
 
 }  // namespace plat

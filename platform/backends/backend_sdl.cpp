@@ -2,7 +2,8 @@
 // the mouse.
 //
 // Implemented:
-//   - A resizable window of the device screen times settings().scale, titled "Tavelko". Each
+//   - A resizable window of the device screen times the scale, with the title and icon it was
+//     made with. Each
 //     frame is copied into the window's own surface, nearest-neighbour scaled by the scale, and
 //     shown with SDL_UpdateWindowSurface: no renderer, so no GL start-up (tens of ms).
 //   - Without a display (no DISPLAY or WAYLAND_DISPLAY, or none answers) start fails with one
@@ -11,18 +12,15 @@
 //     with ctrl). Other keys are not the device's and are dropped.
 //   - A press of any mouse button is a tap at device pixels (window pixels / scale).
 //   - The close button is Close; a new window size is Resize to that size / scale.
-//   - The window icon, from setWindowIcon.
 // Timing: SDL_WaitEventTimeout has woken late in some SDL versions. waitInput measures how late
 // each wait wakes, waits only until that much before the deadline, and sleeps the rest in 1 ms
 // steps while polling, so timers fire within about a millisecond of their deadline.
 #include "platform/backends/backend.h"
-#include "platform/host/settings.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -37,8 +35,6 @@ struct SdlState {
   std::vector<int> columns;          // for each window column, the frame column it shows
   double scale = 1.0;                // window pixels per device pixel
   uint32_t lateMs = 1;               // how late SDL_WaitEventTimeout woke recently (decays)
-  std::vector<uint32_t> iconPixels;  // ARGB of the icon set before the window existed
-  int iconWidth = 0, iconHeight = 0;
 };
 
 SdlState& S() {
@@ -46,14 +42,15 @@ SdlState& S() {
   return s;
 }
 
-void applyIcon() {
-  SdlState& s = S();
-  if (!s.window || s.iconPixels.empty()) return;
+void applyIcon(SDL_Window* window, const WindowIcon& icon) {
+  if (icon.width <= 0 || icon.height <= 0 ||
+      icon.pixels.size() < size_t(icon.width) * size_t(icon.height))
+    return;
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
-      s.iconPixels.data(), s.iconWidth, s.iconHeight, 32, s.iconWidth * 4,
+      const_cast<uint32_t*>(icon.pixels.data()), icon.width, icon.height, 32, icon.width * 4,
       SDL_PIXELFORMAT_ARGB8888);
   if (!surface) return;
-  SDL_SetWindowIcon(s.window, surface);
+  SDL_SetWindowIcon(window, surface);
   SDL_FreeSurface(surface);
 }
 
@@ -135,9 +132,9 @@ bool translate(const SDL_Event& e, std::vector<InputEvent>& out) {
         return false;
       }
       break;
-    case SDL_KEYDOWN:
-    case SDL_KEYUP: {
-      ev.type = e.type == SDL_KEYDOWN ? InputEvent::Key : InputEvent::KeyUp;
+    case SDL_KEYDOWN: {
+      // A press only: the platform makes the release (WM_KEYUP) with it.
+      ev.type = InputEvent::Key;
       const bool ctrl = (e.key.keysym.mod & KMOD_CTRL) != 0;
       switch (e.key.keysym.sym) {
         case SDLK_LEFT: ev.vk = VK_LEFT; break;
@@ -174,10 +171,11 @@ bool translate(const SDL_Event& e, std::vector<InputEvent>& out) {
 
 class SdlBackend : public Backend {
  public:
-  bool start() override {
+  explicit SdlBackend(const SdlOptions& options) : options_(options) {}
+
+  bool start(std::string& error) override {
     SdlState& s = S();
-    const Settings& set = settings();
-    s.scale = set.scale > 0 ? set.scale : 1.0;
+    s.scale = options_.scale > 0 ? options_.scale : 1.0;
     // SDL falls back to an invisible offscreen driver when no display answers; a window nobody
     // can see would wait for input forever. Unless a driver is asked for by name, try only the
     // desktops that are named in the environment.
@@ -186,9 +184,8 @@ class SdlBackend : public Backend {
       const bool x11 = nonEmpty(std::getenv("DISPLAY"));
       const bool wayland = nonEmpty(std::getenv("WAYLAND_DISPLAY"));
       if (!x11 && !wayland) {
-        std::fprintf(stderr,
-                     "tavelko: no display to open a window on (DISPLAY and WAYLAND_DISPLAY are "
-                     "not set); use --headless to run without one\n");
+        error = "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set); "
+                "use --headless to run without one";
         return false;
       }
       SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland");
@@ -200,20 +197,20 @@ class SdlBackend : public Backend {
     // A plain software window surface: no GL context behind it.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-      std::fprintf(stderr, "tavelko: cannot open a window: %s\n", SDL_GetError());
+      error = std::string("cannot open a window: ") + SDL_GetError();
       return false;
     }
-    const int w = std::max(1, int(std::lround(set.screenWidth * s.scale)));
-    const int h = std::max(1, int(std::lround(set.screenHeight * s.scale)));
-    s.window = SDL_CreateWindow("Tavelko", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h,
-                                SDL_WINDOW_RESIZABLE);
+    const int w = std::max(1, int(std::lround(options_.screenWidth * s.scale)));
+    const int h = std::max(1, int(std::lround(options_.screenHeight * s.scale)));
+    s.window = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_UNDEFINED,
+                                SDL_WINDOWPOS_UNDEFINED, w, h, SDL_WINDOW_RESIZABLE);
     if (s.window) s.surface = SDL_GetWindowSurface(s.window);
     if (!s.window || !s.surface) {
-      std::fprintf(stderr, "tavelko: cannot open a window: %s\n", SDL_GetError());
+      error = std::string("cannot open a window: ") + SDL_GetError();
       stop();
       return false;
     }
-    applyIcon();
+    applyIcon(s.window, options_.icon);
     return true;
   }
 
@@ -228,7 +225,7 @@ class SdlBackend : public Backend {
     // after stop; a later start initialises SDL again as usual.
   }
 
-  bool waitInput(uint64_t deadline, std::vector<InputEvent>& out) override {
+  WaitResult waitInput(uint64_t deadline, std::vector<InputEvent>& out, std::string&) override {
     SdlState& s = S();
     const size_t before = out.size();
     SDL_Event e;
@@ -260,7 +257,7 @@ class SdlBackend : public Backend {
       // Take what arrived together with it.
       while (SDL_PollEvent(&e) == 1) translate(e, out);
     }
-    return true;
+    return WaitResult::Input;
   }
 
   void present(const Surface& frame) override {
@@ -276,27 +273,15 @@ class SdlBackend : public Backend {
   }
 
   uint64_t now() override { return SDL_GetTicks64(); }
+
+ private:
+  SdlOptions options_;
 };
 
 }  // namespace
 
-std::unique_ptr<Backend> makeSdlBackend() { return std::make_unique<SdlBackend>(); }
-
-void setWindowIcon(const ICON_IMAGE_RES& image) {
-  SdlState& s = S();
-  if (image.width <= 0 || image.height <= 0 || image.width > 1024 || image.height > 1024 ||
-      !image.palette || !image.pixels)
-    return;
-  const size_t n = size_t(image.width) * size_t(image.height);
-  s.iconPixels.assign(n, 0);
-  for (size_t i = 0; i < n; ++i) {
-    if (image.mask && image.mask[i]) continue;  // transparent
-    const COLORREF c = image.palette[image.pixels[i] & 15];
-    s.iconPixels[i] = 0xFF000000u | toPixel(c);
-  }
-  s.iconWidth = image.width;
-  s.iconHeight = image.height;
-  applyIcon();
+std::unique_ptr<Backend> makeSdlBackend(const SdlOptions& options) {
+  return std::make_unique<SdlBackend>(options);
 }
 
 }  // namespace plat

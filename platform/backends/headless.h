@@ -1,7 +1,7 @@
-// Internal: the headless backend's extras, for the platform's main and for tests.
+// The headless backend: no window, the screen in memory, a virtual clock and a script of input.
 //
-// The headless backend keeps the screen in memory, keeps a virtual clock that moves only when
-// the script waits (it jumps to the next timer deadline), and reads input from a script:
+// The headless backend keeps the last frame presented, keeps a virtual clock that moves only
+// when the script waits (it jumps to the next timer deadline), and reads input from a script:
 //
 //   LEFT RIGHT UP DOWN RETURN F1 F2 ESCAPE CTRL+A CTRL+Q   keys; several on a line come together
 //   tap X Y          a tap at device pixel (X, Y)
@@ -14,6 +14,7 @@
 #include "platform/backends/backend.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace plat {
@@ -28,11 +29,11 @@ class HeadlessBackend : public Backend {
   virtual void setClock(uint64_t ms) = 0;
 };
 
-// A headless backend with its virtual clock at clock and no script. start() reads
-// settings().script when it is set and no script was given by setScript.
-std::unique_ptr<HeadlessBackend> makeHeadlessBackendAt(uint64_t clock);
-
-// The backend in use when it is the headless one, else null.
-HeadlessBackend* headlessBackend();
+struct HeadlessOptions {
+  std::string script;             // the script file start() reads; none when empty
+  std::optional<uint64_t> clock;  // the virtual clock's start; the real clock's now when unset
+  bool realClock = false;         // time is the real clock and a wait really waits
+};
+std::unique_ptr<HeadlessBackend> makeHeadlessBackend(const HeadlessOptions& options);
 
 }  // namespace plat

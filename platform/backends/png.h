@@ -1,7 +1,7 @@
 // Internal: writing a surface as a PNG file (the headless screenshots).
 #pragma once
 
-#include "platform/window/objects.h"
+#include "platform/gdi/surface.h"
 
 #include <string>
 

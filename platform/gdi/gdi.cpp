@@ -184,8 +184,8 @@ void fillSurface(plat::Surface& s, const RECT& r, uint32_t pixel) {
 }
 
 void fillClipped(plat::Surface& s, const RECT& clip, RECT r, uint32_t pixel) {
-  r = plat::gdi::intersect(r, clip);
-  if (!plat::gdi::isEmpty(r)) fillSurface(s, r, pixel);
+  r = plat::intersect(r, clip);
+  if (!plat::isEmpty(r)) fillSurface(s, r, pixel);
 }
 
 }  // namespace
@@ -415,8 +415,8 @@ int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
   if (!rect || !b) return 0;
   if (!s) return isLiveDc(hdc) ? 1 : 0;  // a DC of a vanished window: nothing to fill
   if (b->hollow) return 1;
-  RECT r = plat::gdi::intersect(*rect, clip);
-  if (plat::gdi::isEmpty(r)) return 1;
+  RECT r = plat::intersect(*rect, clip);
+  if (plat::isEmpty(r)) return 1;
   fillSurface(*s, r, plat::toPixel(b->color));
   s->dropRunsIn(r);
   plat::gdi::drawn(hdc);
@@ -451,7 +451,7 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
     fillClipped(*s, clip, RECT{left, top, std::min(left + w, right), bottom}, p);
     fillClipped(*s, clip, RECT{std::max(right - w, left), top, right, bottom}, p);
   }
-  if (fill) s->dropRunsIn(plat::gdi::intersect(RECT{left, top, right, bottom}, clip));
+  if (fill) s->dropRunsIn(plat::intersect(RECT{left, top, right, bottom}, clip));
   plat::gdi::drawn(hdc);
   return TRUE;
 }
@@ -467,12 +467,12 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int
   // The destination rectangle, clipped to the destination and to where the source has pixels.
   const long long dx = (long long)x - xSrc, dy = (long long)y - ySrc;
   auto clamped = [](long long v) { return LONG(std::clamp<long long>(v, INT_MIN, INT_MAX)); };
-  RECT r = plat::gdi::intersect(
+  RECT r = plat::intersect(
       RECT{x, y, clamped((long long)x + width), clamped((long long)y + height)}, dclip);
   RECT fromSrc{clamped(sclip.left + dx), clamped(sclip.top + dy), clamped(sclip.right + dx),
                clamped(sclip.bottom + dy)};
-  r = plat::gdi::intersect(r, fromSrc);
-  if (plat::gdi::isEmpty(r)) return TRUE;
+  r = plat::intersect(r, fromSrc);
+  if (plat::isEmpty(r)) return TRUE;
   RECT sr{LONG(r.left - dx), LONG(r.top - dy), LONG(r.right - dx), LONG(r.bottom - dy)};
 
   // Runs first, so that a copy within one surface still sees the source's runs.

@@ -16,12 +16,4 @@ bool isLiveDc(HDC hdc);
 // Registers a stock object (never freed, accepted by SelectObject and DeleteObject).
 void registerStock(GdiObjectBase* object);
 
-// Intersection of two rectangles; empty (right <= left or bottom <= top) when they do not meet.
-inline RECT intersect(const RECT& a, const RECT& b) {
-  RECT r{a.left > b.left ? a.left : b.left, a.top > b.top ? a.top : b.top,
-         a.right < b.right ? a.right : b.right, a.bottom < b.bottom ? a.bottom : b.bottom};
-  return r;
-}
-inline bool isEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
-
 }  // namespace plat::gdi

@@ -1,5 +1,5 @@
 // Surfaces: the 32-bit pixels that windows and bitmaps own, with the text runs drawn into them.
-#include "platform/window/objects.h"
+#include "platform/gdi/surface.h"
 
 #include <algorithm>
 

@@ -85,8 +85,8 @@ int DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rect, UINT format) {
   const int lineHeight = font.height();
   RECT clip{0, 0, 0, 0};
   plat::Surface* s = plat::gdi::drawTarget(hdc, clip);
-  const RECT area = s ? plat::gdi::intersect(*rect, clip) : RECT{0, 0, 0, 0};
-  const bool visible = s && !plat::gdi::isEmpty(area);
+  const RECT area = s ? plat::intersect(*rect, clip) : RECT{0, 0, 0, 0};
+  const bool visible = s && !plat::isEmpty(area);
   const uint32_t fg = plat::toPixel(hdc->textColor);
   const uint32_t bg = plat::toPixel(hdc->bkColor);
   const long long rectWidth = (long long)rect->right - rect->left;

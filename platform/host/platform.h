@@ -4,17 +4,31 @@
 #include "platform/win32.h"
 
 #include <cstddef>
+#include <string>
 
 typedef int(WINAPI* WinMainProc)(HINSTANCE, HINSTANCE, LPWSTR, int);
 
-// Parses the platform options (--help, --headless, --dir, --script, --text-log, --screen,
-// --dpi, --scale, --codepage, --ticks, --fail, --fixed-font, --call-counts), starts the backend, and runs winMain with an
-// instance that holds the given resources. Returns the process exit status: winMain's result,
-// or 2 after a one-line error on standard error for a bad option or a missing program folder.
-int PlatformMain(int argc, char** argv, const RESOURCE_ENTRY* resources, size_t resourceCount,
-                 WinMainProc winMain);
+// What the platform is told about the application it runs.
+struct PlatformApp {
+  const RESOURCE_ENTRY* resources = nullptr;  // the module's resources
+  size_t resourceCount = 0;
+  WinMainProc winMain = nullptr;
+  int iconId = 0;                 // the group icon the desktop window shows; 0 for none
+  const char* title = "";         // the desktop window's title, UTF-8
+  const char* moduleName = "";    // the executable's file name as GetModuleFileNameW shows it
+};
+
+// Parses the platform options (see --help), makes and starts the backend, and runs
+// app.winMain with an instance that holds app's resources. Returns the process exit status:
+// winMain's result, or 2 after a one-line error on standard error for a bad option, a missing
+// program folder or a backend that cannot start.
+int PlatformMain(int argc, char** argv, const PlatformApp& app);
 
 namespace plat {
+// Writes "tavelko: message" as one line on standard error and returns the exit status 2: the
+// one way the platform reports an option, start-up or script error.
+int fail(const std::string& message);
+
 // With --call-counts FILE: writes one line "CALL N" per faultable call (the names of
 // faults::name) with how often it was called. PlatformMain calls it when WinMain returns, and
 // the loop when the input ends. Does nothing without the option.

@@ -7,11 +7,13 @@
 #include "platform/host/platform.h"
 
 #include "platform/backends/backend.h"
+#include "platform/backends/headless.h"
 #include "platform/files/codepage.h"
 #include "platform/host/faults.h"
 #include "platform/host/instance.h"
 #include "platform/host/program_folder.h"
 #include "platform/host/settings.h"
+#include "platform/window/objects.h"
 
 #include <limits.h>
 #include <stdlib.h>
@@ -50,11 +52,6 @@ const char kUsage[] =
     "Without --dir the word books, tavelko.ini and tavelko.sav are beside the executable. An\n"
     "installed program keeps them in $XDG_DATA_HOME/tavelko (~/.local/share/tavelko), made with\n"
     "the sample books on its first start.\n";
-
-int fail(const std::string& message) {
-  std::fprintf(stderr, "tavelko: %s\n", message.c_str());
-  return 2;
-}
 
 // Whole decimal numbers only, within [lo, hi].
 bool parseNumber(const std::string& s, long long lo, long long hi, long long& out) {
@@ -98,14 +95,14 @@ std::string absoluteFolder(const std::string& dir) {
 }
 
 // The desktop window shows the application's icon (its 32-pixel image), when it has one.
-constexpr int kAppIconId = 101;
 constexpr int kWindowIconSize = 32;
 
-void setAppIcon(HINSTANCE module) {
-  HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(kAppIconId), RT_GROUP_ICON);
-  if (!found) return;
+plat::WindowIcon windowIcon(HINSTANCE module, int iconId) {
+  if (iconId <= 0) return {};
+  HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(iconId), RT_GROUP_ICON);
+  if (!found) return {};
   const auto* icon = static_cast<const ICON_RES*>(LoadResource(module, found));
-  if (!icon || !icon->images || icon->imageCount <= 0) return;
+  if (!icon || !icon->images || icon->imageCount <= 0) return {};
   // The 32 x 32 image; else the one nearest that size.
   const ICON_IMAGE_RES* best = nullptr;
   auto distance = [](const ICON_IMAGE_RES& im) {
@@ -116,14 +113,24 @@ void setAppIcon(HINSTANCE module) {
     if (im.width <= 0 || im.height <= 0 || !im.palette || !im.pixels) continue;
     if (!best || distance(im) < distance(*best)) best = &im;
   }
-  if (best) plat::setWindowIcon(*best);
+  if (!best || best->width > 1024 || best->height > 1024) return {};
+  plat::WindowIcon out;
+  out.width = best->width;
+  out.height = best->height;
+  const size_t n = size_t(best->width) * size_t(best->height);
+  out.pixels.assign(n, 0);  // transparent
+  for (size_t i = 0; i < n; ++i)
+    if (!best->mask || !best->mask[i])
+      out.pixels[i] = 0xFF000000u | plat::toPixel(best->palette[best->pixels[i] & 15]);
+  return out;
 }
 
 }  // namespace
 
-int PlatformMain(int argc, char** argv, const RESOURCE_ENTRY* resources, size_t resourceCount,
-                 WinMainProc winMain) {
+int PlatformMain(int argc, char** argv, const PlatformApp& app) {
+  using plat::fail;
   auto& s = plat::settings();
+  s.moduleName = app.moduleName;
   std::string dir;
   bool dirGiven = false;
 
@@ -221,23 +228,42 @@ int PlatformMain(int argc, char** argv, const RESOURCE_ENTRY* resources, size_t 
   if (!plat::codePageSupported(s.codePage))
     return fail("--codepage " + std::to_string(s.codePage) + ": no converter for it here");
 
-  std::unique_ptr<plat::Backend> b = s.headless ? plat::makeHeadlessBackend()
-                                                : plat::makeSdlBackend();
+  static HINSTANCE__ module;
+  module.resources = app.resources;
+  module.resourceCount = app.resourceCount;
+
+  std::unique_ptr<plat::Backend> b;
+  if (s.headless) {
+    plat::HeadlessOptions options;
+    options.script = s.script;
+    if (s.ticksGiven) options.clock = s.ticks;
+    options.realClock = s.realClock;
+    b = plat::makeHeadlessBackend(options);
+  } else {
+    plat::SdlOptions options;
+    options.title = app.title;
+    options.icon = windowIcon(&module, app.iconId);
+    options.screenWidth = s.screenWidth;
+    options.screenHeight = s.screenHeight;
+    options.scale = s.scale;
+    b = plat::makeSdlBackend(options);
+  }
   if (!b) return fail("this build has no display backend; run with --headless");
   plat::setBackend(std::move(b));
-  static HINSTANCE__ module;
-  module.resources = resources;
-  module.resourceCount = resourceCount;
 
-  if (!plat::backend().start()) return 2;  // the backend said why
-  if (!s.headless) setAppIcon(&module);
+  if (std::string error; !plat::backend().start(error)) return fail(error);
   static wchar_t commandLine[1] = {0};
-  int status = winMain(&module, nullptr, commandLine, SW_SHOW);
+  int status = app.winMain(&module, nullptr, commandLine, SW_SHOW);
 
   plat::backend().stop();
   plat::instance::reset();
   plat::writeCallCounts();
   return status;
+}
+
+int plat::fail(const std::string& message) {
+  std::fprintf(stderr, "tavelko: %s\n", message.c_str());
+  return 2;
 }
 
 void plat::writeCallCounts() {

@@ -10,7 +10,7 @@ namespace plat {
 struct Settings {
   bool headless = false;
   std::string programFolder;   // absolute POSIX path, no trailing slash (except "/")
-  std::string moduleName = "tavelko.exe";  // the executable's name as GetModuleFileNameW shows it
+  std::string moduleName;      // the executable's file name as GetModuleFileNameW shows it
   std::string script;          // --script FILE (headless)
   std::string textLog;         // --text-log FILE
   int screenWidth = 480;

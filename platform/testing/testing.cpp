@@ -10,12 +10,13 @@
 #include "platform/host/settings.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace plat::testing {
 namespace {
 
 struct TestState {
-  bool inProcess = false;    // reset() was called in this process
+  HeadlessBackend* headless = nullptr;  // the backend reset() made
   bool scriptGiven = false;  // setScript() since the last reset
   bool autoAnswer = false;
   std::vector<ShownBox> boxes;
@@ -26,11 +27,11 @@ TestState& state() {
   return s;
 }
 
-void setClock(uint64_t ms) {
-  if (HeadlessBackend* h = headlessBackend()) h->setClock(ms);
-}
-
 }  // namespace
+
+void setClock(uint64_t ms) {
+  if (HeadlessBackend* h = state().headless) h->setClock(ms);
+}
 
 void reset() {
   // The shell and the screen hold window handles; they go before the windows.
@@ -42,9 +43,20 @@ void reset() {
   resetFiles();
   faults::reset();
   settings() = Settings{};
-  setBackend(makeHeadlessBackendAt(0));
+  HeadlessOptions options;
+  options.clock = 0;
+  auto headless = makeHeadlessBackend(options);
   state() = TestState{};
-  state().inProcess = true;
+  state().headless = headless.get();
+  setBackend(std::move(headless));
+  settings().moduleName = "tavelko.exe";
+  loop::endOfInputHandler() = [] {
+    if (state().scriptGiven) return;  // the script ended, as a run of the program would
+    // A loop waited for input that nothing will give: fail loudly instead of ending the test
+    // program with status 0.
+    std::fprintf(stderr, "tavelko: a message loop waited for input, and no script gives any\n");
+    std::abort();
+  };
 }
 
 void setAutoAnswerBoxes(bool on) { state().autoAnswer = on; }
@@ -55,7 +67,7 @@ void recordBox(const std::wstring& caption, const std::wstring& text) {
 const std::vector<ShownBox>& shownBoxes() { return state().boxes; }
 
 bool setScript(const std::string& text, std::string* error) {
-  HeadlessBackend* h = headlessBackend();
+  HeadlessBackend* h = state().headless;
   std::string reason;
   bool ok = h && h->setScript(text, "script", reason);
   if (!h) reason = "the backend is not the headless one";
@@ -64,8 +76,6 @@ bool setScript(const std::string& text, std::string* error) {
   return ok;
 }
 
-bool inProcess() { return state().inProcess; }
-bool scriptGiven() { return state().scriptGiven; }
 
 bool runUntilIdle() {
   MSG msg;

@@ -32,13 +32,12 @@ void recordBox(const std::wstring& caption, const std::wstring& text);
 // (GetMessageW, modal loops). False, with the reason in error when given, for a malformed line.
 // Without a script, a loop that waits for input with no timer pending aborts the test.
 bool setScript(const std::string& text, std::string* error = nullptr);
-// True after reset() in this process (a test), and when a script was given since.
-bool inProcess();
-bool scriptGiven();
 
 // Dispatches messages until nothing is queued, nothing is invalid and no timer is due at the
 // current time. Returns false when WM_QUIT was taken (it is not put back).
 bool runUntilIdle();
+// Sets the virtual clock of the headless backend that reset() made.
+void setClock(uint64_t ms);
 // Moves the virtual clock forward by ms, running every timer that falls due on the way.
 // Returns false when WM_QUIT was taken.
 bool advanceClock(uint64_t ms);

@@ -3,6 +3,8 @@
 
 #include "platform/backends/backend.h"
 
+#include <string>
+
 namespace plat::loop {
 
 // Runs a modal loop for a box or dialog: disables owner (and re-enables it after), then gets
@@ -22,8 +24,17 @@ uint64_t nextTimerDeadline();
 // Drops the timers of a window being destroyed and the messages queued for it.
 void forgetWindow(HWND hwnd);
 
-// The input has ended (headless script done): flushes the text log and standard streams and
-// ends the process at once with status 0, as if it were killed (no teardown, nothing saved).
+// The input has ended (headless script done): flushes the text log and standard streams, calls
+// the end-of-input handler when one is set, and ends the process at once with status 0, as if it
+// were killed (no teardown, nothing saved).
 [[noreturn]] void endOfInput();
+// The backend cannot go on (a shot that cannot be written): error on one line of standard
+// error, as for a bad option, and the process ends at once with status 2.
+[[noreturn]] void inputFailed(const std::string& error);
+
+// Called by endOfInput before the process ends. The program leaves it unset; an in-process test
+// sets one that fails loudly when a loop waits for input that nothing will give.
+using EndOfInputHandler = void (*)();
+EndOfInputHandler& endOfInputHandler();
 
 }  // namespace plat::loop

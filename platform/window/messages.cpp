@@ -22,7 +22,6 @@
 #include "platform/host/platform.h"
 #include "platform/window/screen.h"
 #include "platform/host/settings.h"
-#include "platform/testing/testing.h"
 #include "platform/host/trace.h"
 #include "platform/window/window_manager.h"
 
@@ -219,12 +218,16 @@ DWORD GetTickCount(void) { return DWORD(plat::backend().now()); }
 BOOL GetMessageW(LPMSG msg, HWND, UINT, UINT) {
   if (!msg) return -1;
   std::vector<plat::InputEvent> events;
+  std::string error;
   for (;;) {
     if (plat::loop::takeMessage(*msg)) return msg->message == WM_QUIT ? FALSE : TRUE;
     plat::screen::presentIfChanged();
     events.clear();
-    if (!plat::backend().waitInput(plat::loop::nextTimerDeadline(), events))
-      plat::loop::endOfInput();
+    switch (plat::backend().waitInput(plat::loop::nextTimerDeadline(), events, error)) {
+      case plat::WaitResult::Input: break;
+      case plat::WaitResult::Ended: plat::loop::endOfInput();
+      case plat::WaitResult::Failed: plat::loop::inputFailed(error);
+    }
     for (const auto& e : events) plat::loop::queueInput(e);
   }
 }
@@ -304,7 +307,6 @@ std::string traceName(const InputEvent& e) {
         if (e.vk == vk && !e.ctrl) return name;
       return (e.ctrl ? "CTRL+" : "") + std::string(1, char(e.vk));
     }
-    case InputEvent::KeyUp: return "keyup";
     case InputEvent::Tap: return "tap";
     case InputEvent::Close: return "close";
     case InputEvent::Resize: return "resize";
@@ -332,8 +334,6 @@ void queueInput(const InputEvent& e) {
       queueIn(target, WM_KEYUP, e.vk, up);
       return;
     }
-    case InputEvent::KeyUp:
-      return;  // Key already brings its WM_KEYUP
     case InputEvent::Tap: {
       if (screen::tapTaskbar(e.x, e.y)) return;
       HWND w = wm::windowAt(e.x, e.y);
@@ -361,13 +361,21 @@ void queueInput(const InputEvent& e) {
   instance::reset();
   writeCallCounts();
   std::fflush(nullptr);
-  if (testing::inProcess() && !testing::scriptGiven()) {
-    // In a test this means a loop waited for input that nothing will give: fail loudly
-    // instead of ending the test program with status 0.
-    std::fprintf(stderr, "tavelko: a message loop waited for input, and no script gives any\n");
-    std::abort();
-  }
+  if (EndOfInputHandler handler = endOfInputHandler()) handler();
   _exit(0);
+}
+
+[[noreturn]] void inputFailed(const std::string& error) {
+  instance::reset();
+  writeCallCounts();
+  const int status = fail(error);
+  std::fflush(nullptr);
+  _exit(status);
+}
+
+EndOfInputHandler& endOfInputHandler() {
+  static EndOfInputHandler handler = nullptr;
+  return handler;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 // a surface is also remembered as text runs, so that the text log can say what is on screen.
 #pragma once
 
+#include "platform/gdi/surface.h"
 #include "platform/win32.h"
 
 #include <cstdint>
@@ -14,32 +15,6 @@
 #include <vector>
 
 namespace plat {
-
-// One line of text as drawn, in the coordinates of the surface that holds it.
-struct TextRun {
-  std::wstring text;
-  int x = 0, y = 0;          // top-left corner of the line
-  int width = 0, height = 0; // its cell box
-  COLORREF fg = 0, bg = 0;
-};
-
-// 32-bit pixels 0x00RRGGBB, rows from the top, and the text drawn into them.
-struct Surface {
-  int width = 0, height = 0;
-  std::vector<uint32_t> pixels;
-  std::vector<TextRun> runs;
-
-  void resize(int w, int h, uint32_t fill = 0xFFFFFF);
-  uint32_t pixel(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
-  // Forgets the runs whose top-left corner lies inside r (they were painted over).
-  void dropRunsIn(const RECT& r);
-};
-
-// COLORREF (0x00BBGGRR) to and from a surface pixel (0x00RRGGBB).
-inline uint32_t toPixel(COLORREF c) {
-  return (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c);
-}
-inline COLORREF toColorRef(uint32_t p) { return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF); }
 
 enum class WindowKind {
   Application,  // made by CreateWindowExW with a class of the application

@@ -58,24 +58,6 @@ HWND taskbarWindow() {
   return nullptr;
 }
 
-RECT intersect(const RECT& a, const RECT& b) {
-  RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-         std::min(a.bottom, b.bottom)};
-  if (r.right < r.left) r.right = r.left;
-  if (r.bottom < r.top) r.bottom = r.top;
-  return r;
-}
-
-bool contains(const RECT& r, int x, int y) {
-  return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
-}
-
-void dropRuns(std::vector<TextRun>& runs, const RECT& r) {
-  runs.erase(std::remove_if(runs.begin(), runs.end(),
-                            [&](const TextRun& t) { return contains(r, t.x, t.y); }),
-             runs.end());
-}
-
 // Copies src with its top-left at (x, y) into dst, limited to clip (dst coordinates), with the
 // text runs that start inside the copied area.
 void blit(Surface& dst, const Surface& src, int x, int y, const RECT& clip) {
@@ -88,7 +70,7 @@ void blit(Surface& dst, const Surface& src, int x, int y, const RECT& clip) {
     const uint32_t* from = &src.pixels[size_t(row - y) * size_t(src.width) + size_t(area.left - x)];
     std::copy(from, from + w, &dst.pixels[size_t(row) * size_t(dst.width) + size_t(area.left)]);
   }
-  dropRuns(dst.runs, area);
+  dst.dropRunsIn(area);
   for (const TextRun& t : src.runs) {
     TextRun moved = t;
     moved.x += x;

@@ -1,0 +1,49 @@
+// Pixels and the text drawn into them: what windows and bitmaps own, what the screen composes
+// and what a backend is given to show. Nothing here knows of handles or windows.
+#pragma once
+
+#include "platform/win32.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+// One line of text as drawn, in the coordinates of the surface that holds it.
+struct TextRun {
+  std::wstring text;
+  int x = 0, y = 0;          // top-left corner of the line
+  int width = 0, height = 0; // its cell box
+  COLORREF fg = 0, bg = 0;
+};
+
+// 32-bit pixels 0x00RRGGBB, rows from the top, and the text drawn into them.
+struct Surface {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+  std::vector<TextRun> runs;
+
+  void resize(int w, int h, uint32_t fill = 0xFFFFFF);
+  uint32_t pixel(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+  // Forgets the runs whose top-left corner lies inside r (they were painted over).
+  void dropRunsIn(const RECT& r);
+};
+
+// COLORREF (0x00BBGGRR) to a surface pixel (0x00RRGGBB).
+inline uint32_t toPixel(COLORREF c) {
+  return (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c);
+}
+
+// Intersection of two rectangles; empty (right <= left or bottom <= top) when they do not meet.
+inline RECT intersect(const RECT& a, const RECT& b) {
+  RECT r{a.left > b.left ? a.left : b.left, a.top > b.top ? a.top : b.top,
+         a.right < b.right ? a.right : b.right, a.bottom < b.bottom ? a.bottom : b.bottom};
+  return r;
+}
+inline bool isEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+inline bool contains(const RECT& r, int x, int y) {
+  return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+}
+
+}  // namespace plat
