@@ -12,7 +12,7 @@
 #include "platform/host/faults.h"
 #include "platform/files/paths.h"
 #include "platform/host/settings.h"
-#include "platform/testing/testing.h"
+#include "platform/host/state_reset.h"
 #include "platform/host/utf8.h"
 #include "platform/win32.h"
 

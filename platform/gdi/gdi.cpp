@@ -19,7 +19,7 @@
 #include "platform/gdi/fonts.h"
 #include "platform/window/screen.h"
 #include "platform/host/settings.h"
-#include "platform/testing/testing.h"
+#include "platform/host/state_reset.h"
 
 #include <algorithm>
 #include <climits>

@@ -32,7 +32,7 @@ void serviceRequests();
 // The socket path for the current program folder, empty when there is no safe place for it.
 std::string socketPath();
 
-// Stops announcing (closes and removes the socket). Part of testing::reset() and of exit.
+// Stops announcing (closes and removes the socket). Part of a test's reset and of exit.
 void reset();
 
 }  // namespace plat::instance

@@ -12,8 +12,8 @@
 #include "platform/window/message_loop.h"
 #include "platform/window/screen.h"
 #include "platform/host/settings.h"
+#include "platform/shell/box_observer.h"
 #include "platform/shell/shell_internal.h"
-#include "platform/testing/testing.h"
 #include "platform/window/window_manager.h"
 
 #include <algorithm>
@@ -156,8 +156,6 @@ void setDialogFlags(HWND dialog, DWORD flags) {
   }
 }
 
-void resetDialogs() {}
-
 }  // namespace shell
 }  // namespace plat
 
@@ -167,8 +165,8 @@ INT_PTR DialogBoxIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW dialogTempla
   if (!dialogTemplate) return -1;
   const DLGTEMPLATE_RES& t = *dialogTemplate;
   const std::wstring caption = t.caption ? t.caption : L"";
-  const bool autoAnswer = testing::autoAnswerBoxes();
-  if (autoAnswer) testing::recordBox(caption, L"");
+  const shell::BoxObserver observer = shell::boxObserver();
+  const bool autoAnswer = observer && observer(caption, L"");
 
   const BaseUnits b = baseUnits();
   const int x = b.px(t.x), y = kTaskbarHeight + b.py(t.y);

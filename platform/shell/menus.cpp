@@ -10,7 +10,6 @@
 #include "platform/window/screen.h"
 #include "platform/host/settings.h"
 #include "platform/shell/shell_internal.h"
-#include "platform/testing/testing.h"
 #include "platform/window/window_manager.h"
 
 #include <algorithm>

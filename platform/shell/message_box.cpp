@@ -8,8 +8,8 @@
 #include "platform/window/message_loop.h"
 #include "platform/window/screen.h"
 #include "platform/host/settings.h"
+#include "platform/shell/box_observer.h"
 #include "platform/shell/shell_internal.h"
-#include "platform/testing/testing.h"
 #include "platform/window/window_manager.h"
 
 #include <algorithm>
@@ -118,10 +118,8 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT) {
   const std::wstring body = text ? text : L"";
   auto state = std::make_shared<BoxState>();
   state->caption = caption ? caption : L"";
-  if (testing::autoAnswerBoxes()) {
-    testing::recordBox(state->caption, body);
+  if (shell::BoxObserver observer = shell::boxObserver(); observer && observer(state->caption, body))
     return IDOK;
-  }
 
   const int sw = screen::width(), sh = screen::height();
   HDC dc = GetDC(nullptr);

@@ -7,7 +7,6 @@
 // shared by every LoadIconW of it, and drawn by the shell's static icon control.
 #include "platform/window/screen.h"
 #include "platform/shell/shell_internal.h"
-#include "platform/testing/testing.h"
 
 #include <algorithm>
 #include <cwchar>

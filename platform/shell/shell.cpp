@@ -7,7 +7,8 @@
 #include "platform/window/screen.h"
 #include "platform/host/settings.h"
 #include "platform/shell/shell_internal.h"
-#include "platform/testing/testing.h"
+#include "platform/host/state_reset.h"
+#include "platform/shell/box_observer.h"
 
 #include <cwchar>
 
@@ -41,11 +42,16 @@ namespace plat {
 void resetShell() {
   shell::resetMenus();
   shell::resetAccelerators();
-  shell::resetDialogs();
+  shell::boxObserver() = nullptr;
   shell::resetResources();
 }
 
 namespace shell {
+
+BoxObserver& boxObserver() {
+  static BoxObserver observer = nullptr;
+  return observer;
+}
 
 void fillRect(HDC hdc, const RECT& r, COLORREF color) {
   HBRUSH brush = CreateSolidBrush(color);

@@ -40,7 +40,6 @@ bool isMenu(HMENU menu);
 void resetResources();
 void resetMenus();
 void resetAccelerators();
-void resetDialogs();
 
 // Small drawing helpers over GDI for the shell's windows.
 void fillRect(HDC hdc, const RECT& r, COLORREF color);

@@ -8,6 +8,7 @@
 #include "platform/window/message_loop.h"
 #include "platform/window/screen.h"
 #include "platform/host/settings.h"
+#include "platform/shell/box_observer.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,13 +19,25 @@ namespace {
 struct TestState {
   HeadlessBackend* headless = nullptr;  // the backend reset() made
   bool scriptGiven = false;  // setScript() since the last reset
-  bool autoAnswer = false;
   std::vector<ShownBox> boxes;
 };
 
 TestState& state() {
   static TestState s;
   return s;
+}
+
+bool recordAndAnswer(const std::wstring& caption, const std::wstring& text) {
+  state().boxes.push_back(ShownBox{caption, text});
+  return true;
+}
+
+// A loop waited for input that nothing will give: fail loudly instead of ending the test
+// program with status 0. When a script was given, its end ends the process as in the program.
+void inputEnded() {
+  if (state().scriptGiven) return;
+  std::fprintf(stderr, "tavelko: a message loop waited for input, and no script gives any\n");
+  std::abort();
 }
 
 }  // namespace
@@ -50,20 +63,10 @@ void reset() {
   state().headless = headless.get();
   setBackend(std::move(headless));
   settings().moduleName = "tavelko.exe";
-  loop::endOfInputHandler() = [] {
-    if (state().scriptGiven) return;  // the script ended, as a run of the program would
-    // A loop waited for input that nothing will give: fail loudly instead of ending the test
-    // program with status 0.
-    std::fprintf(stderr, "tavelko: a message loop waited for input, and no script gives any\n");
-    std::abort();
-  };
+  loop::endOfInputHandler() = inputEnded;
 }
 
-void setAutoAnswerBoxes(bool on) { state().autoAnswer = on; }
-bool autoAnswerBoxes() { return state().autoAnswer; }
-void recordBox(const std::wstring& caption, const std::wstring& text) {
-  state().boxes.push_back(ShownBox{caption, text});
-}
+void setAutoAnswerBoxes(bool on) { shell::boxObserver() = on ? recordAndAnswer : nullptr; }
 const std::vector<ShownBox>& shownBoxes() { return state().boxes; }
 
 bool setScript(const std::string& text, std::string* error) {

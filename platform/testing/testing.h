@@ -1,7 +1,9 @@
-// Hooks for tests that run the platform in-process.
+// The testing library: what tests, fuzz targets and benchmarks use to run the platform
+// in-process. The program does not link it.
 #pragma once
 
 #include "platform/backends/backend.h"
+#include "platform/host/state_reset.h"
 
 #include <cstdint>
 #include <string>
@@ -24,10 +26,6 @@ struct ShownBox {
 };
 const std::vector<ShownBox>& shownBoxes();
 
-// The shell's boxes ask these: whether to answer at once, and to record a box shown.
-bool autoAnswerBoxes();
-void recordBox(const std::wstring& caption, const std::wstring& text);
-
 // Gives the headless backend a script (syntax of headless.h) for the loops that wait for input
 // (GetMessageW, modal loops). False, with the reason in error when given, for a malformed line.
 // Without a script, a loop that waits for input with no timer pending aborts the test.
@@ -47,13 +45,3 @@ void sendInput(const InputEvent& e);
 const Surface& frame();
 
 }  // namespace plat::testing
-
-// Each part of the platform clears its own state for testing::reset().
-namespace plat {
-void resetWindows();   // windows.cpp: classes, windows, focus
-void resetMessages();  // messages.cpp: queue, timers, quit, clock
-void resetGdi();       // gdi.cpp, fonts.cpp: device contexts and objects (stock ones stay)
-void resetFiles();     // files.cpp: open handles and searches
-void resetShell();     // shell: menus, menu bar, boxes, dialogs, accelerators
-void resetScreen();    // screen.cpp: frame, text log
-}  // namespace plat

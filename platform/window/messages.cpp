@@ -22,6 +22,7 @@
 #include "platform/host/platform.h"
 #include "platform/window/screen.h"
 #include "platform/host/settings.h"
+#include "platform/host/state_reset.h"
 #include "platform/host/trace.h"
 #include "platform/window/window_manager.h"
 
@@ -234,7 +235,10 @@ BOOL GetMessageW(LPMSG msg, HWND, UINT, UINT) {
 
 namespace plat {
 
-void resetMessages() { queue() = Queue{}; }
+void resetMessages() {
+  queue() = Queue{};
+  loop::endOfInputHandler() = nullptr;
+}
 
 namespace loop {
 

@@ -10,6 +10,7 @@
 
 #include "platform/backends/backend.h"
 #include "platform/host/settings.h"
+#include "platform/host/state_reset.h"
 #include "platform/shell/shell_internal.h"
 #include "platform/host/trace.h"
 #include "platform/host/utf8.h"

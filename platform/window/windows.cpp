@@ -17,7 +17,7 @@
 #include "platform/window/message_loop.h"
 #include "platform/window/screen.h"
 #include "platform/host/settings.h"
-#include "platform/testing/testing.h"
+#include "platform/host/state_reset.h"
 #include "platform/window/window_manager.h"
 
 #include <algorithm>
