@@ -6,6 +6,7 @@
 // units; the unit 0xFFFF takes the next 4 bytes as a raw wchar_t (beyond the BMP, negative).
 #include "platform/gdi/fonts.h"
 #include "platform/testing/testing.h"
+#include "platform/window/objects.h"
 #include "platform/win32.h"
 
 #include <cstddef>
