@@ -106,7 +106,9 @@ int32_t TextCanvas::LayoutText(HWND hwnd, HDC hdc, int32_t kind, const WCHAR* te
       uint32_t lineLen = 0;
 
       if (row == MEASURE_ONLY) {
-        std::fill(lineLengths, lineLengths + capacity, 0);
+        // Entries from lineCount on are 0 already: clearing the counts of the last measure
+        // leaves the whole table zero without touching the pages a short text never uses.
+        std::fill(lineLengths, lineLengths + std::min(lineCount, capacity), 0);
         lineCount = 0;
         uint32_t p = 0;
         while (p < n) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -118,6 +119,28 @@ TEST_F(FaultsTest, LocalAllocZeroFillsAndFailsWhenArmed) {
   EXPECT_EQ(LocalAlloc(LPTR, 8), nullptr);
   EXPECT_EQ(plat::faults::count(Call::LocalAlloc), 3u);
   EXPECT_EQ(LocalFree(a), nullptr);
+}
+
+// Blocks of every size class, reused after a release: each comes back zero-filled when asked,
+// holds what is written at both ends, and is released exactly once.
+TEST_F(FaultsTest, LocalAllocBlocksOfAnySizeAreZeroWhenReused) {
+  for (size_t bytes : {size_t(16), size_t(100) << 10, size_t(256) << 10, size_t(9) << 20}) {
+    SCOPED_TRACE(bytes);
+    for (int round = 0; round < 2; ++round) {
+      auto* p = static_cast<unsigned char*>(LocalAlloc(LPTR, bytes));
+      ASSERT_NE(p, nullptr);
+      for (size_t i = 0; i < bytes; i += 4093) ASSERT_EQ(p[i], 0) << i;
+      ASSERT_EQ(p[bytes - 1], 0);
+      std::fill(p, p + bytes, 0xA5);  // dirty it, so that a reused block would show
+      auto* q = static_cast<unsigned char*>(LocalAlloc(LMEM_FIXED, bytes));
+      ASSERT_NE(q, nullptr);
+      q[0] = q[bytes - 1] = 7;
+      EXPECT_EQ(q[0] + q[bytes - 1], 14);
+      EXPECT_EQ(LocalFree(q), nullptr);
+      EXPECT_EQ(LocalFree(p), nullptr);
+      EXPECT_EQ(LocalFree(p), p);  // already released
+    }
+  }
 }
 
 TEST_F(FaultsTest, LocalAllocRefusesImpossibleSizesAndLocalFreeForeignPointers) {
