@@ -10,6 +10,7 @@ TAVELKO_PACKAGES=(
   fonts-vlgothic fonts-ipafont-gothic
   clang libclang-rt-14-dev
   xvfb xdotool x11-utils imagemagick
+  desktop-file-utils appstream dpkg-dev man-db groff-base file
   python3
 )
 

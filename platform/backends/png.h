@@ -1,4 +1,4 @@
-// Internal: writing a surface as a PNG file (the headless screenshots).
+// Internal: writing a surface as a PNG file (the headless screenshots, the installed icons).
 #pragma once
 
 #include "platform/gdi/surface.h"
@@ -10,5 +10,9 @@ namespace plat {
 // Writes s as an 8-bit RGB PNG at path (a POSIX path), replacing any file there. Returns false
 // when the surface is empty or the file cannot be written; a partly written file is removed.
 bool writePng(const Surface& s, const std::string& path);
+
+// The same as an 8-bit RGBA PNG, with the high byte of each pixel as its opacity (0 clear, 255
+// opaque).
+bool writePngWithAlpha(const Surface& s, const std::string& path);
 
 }  // namespace plat

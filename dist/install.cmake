@@ -1,0 +1,59 @@
+# What installation adds, and the Debian package made from it (cpack -G DEB).
+#
+# The installed program keeps the learner's files in the user's data folder, not beside itself:
+# the marker share/tavelko/installed tells it so (platform/host/program_folder.h), and the
+# sample books beside the marker seed that folder on the first start.
+
+set(TAVELKO_APP_ID org.tavelko.Tavelko)
+set(TAVELKO_DATA_DIR ${CMAKE_INSTALL_DATADIR}/tavelko)
+
+# The icon theme's sizes, drawn from the program's own icon without blur.
+add_executable(icon_png dist/icon_png.cpp)
+target_compile_options(icon_png PRIVATE ${TAVELKO_WARNINGS})
+target_link_libraries(icon_png PRIVATE tavelko_core platform)
+set(TAVELKO_ICON_SIZES 16 32 48 64 128 256)
+set(icon_files)
+foreach(size ${TAVELKO_ICON_SIZES})
+  set(png ${CMAKE_BINARY_DIR}/icons/${size}.png)
+  add_custom_command(OUTPUT ${png}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/icons
+    COMMAND icon_png ${size} ${png}
+    DEPENDS icon_png VERBATIM)
+  list(APPEND icon_files ${png})
+  install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+          RENAME ${TAVELKO_APP_ID}.png)
+endforeach()
+add_custom_target(icons ALL DEPENDS ${icon_files})
+
+install(TARGETS tavelko RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES dist/${TAVELKO_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES dist/${TAVELKO_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES dist/tavelko.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+file(GLOB sample_books CONFIGURE_DEPENDS examples/books/*.txt)
+install(FILES ${sample_books} DESTINATION ${TAVELKO_DATA_DIR}/books)
+install(FILES dist/installed DESTINATION ${TAVELKO_DATA_DIR})
+install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+set(CPACK_PACKAGE_NAME tavelko)
+set(CPACK_PACKAGE_VENDOR "The Tavelko developers")
+set(CPACK_PACKAGE_CONTACT "The Tavelko developers <dev@tavelko.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "flash-card drill for memorising words")
+set(CPACK_PACKAGE_HOMEPAGE_URL "https://tavelko.org/")
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION education)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The text is drawn with a Japanese font found through fontconfig.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-vlgothic | fonts-japanese-gothic")
+# The synopsis comes from the summary; cpack indents these lines and marks the empty one.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Tavelko drills the words of word books, one page per word: first the question,
+then the answer with its explanation. Each word is marked as known or missed,
+and the end of the drill tells how many were missed. The selection and the
+place in the drill are kept when it closes, so a drill goes on the next day.
+
+A word book is a plain text file with one word a line, in Shift_JIS or UTF-8;
+two sample books come with the program. The interface is Japanese.")
+include(CPack)
