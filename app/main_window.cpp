@@ -3,6 +3,7 @@
 #include "app/context.h"
 #include "books/book_list.h"
 #include "books/state_files.h"
+#include "drill/missed_words.h"
 #include "res/resource_ids.h"
 
 #include <cstring>
@@ -86,6 +87,7 @@ void OnCreate(HWND hwnd) {
   const int32_t read = StateFiles.LoadProgress();
   if (Stopped()) return;
   if (read == 0) {
+    LoadMissedWords();  // before the listing, while the record is as it was read
     ListBooks(&appContext.bookFound);
     if (Stopped()) return;
   }
@@ -100,7 +102,10 @@ void OnClose(HWND hwnd) {
     drillProgress.total = 0;
     drillProgress.misses = 0;
   }
-  if (StateFiles.SaveProgress() == 0) SendMessageW(hwnd, WM_DESTROY, 0, 0);
+  if (StateFiles.SaveProgress() == 0) {
+    SaveMissedWords();
+    SendMessageW(hwnd, WM_DESTROY, 0, 0);
+  }
   // When the save failed, its report has sent the destroy message already.
 }
 
@@ -115,6 +120,7 @@ void OnDestroy(HWND hwnd) {
     canvas->memDC = nullptr;
   }
   FreeContext(hwnd);
+  ReleaseMissedWords();
   if (appContext.hwndMenuBar) {
     DestroyWindow(appContext.hwndMenuBar);
     appContext.hwndMenuBar = nullptr;

@@ -13,6 +13,7 @@
 // mcount lines; the drill uses those.
 #include "app/context.h"
 #include "books/loader.h"
+#include "drill/missed_words.h"
 
 #include <cstring>
 
@@ -211,6 +212,8 @@ void Finish(HWND hwnd) {
   }
   if (appContext.wordCount == 0) return EndLoad(hwnd, kNoWords, SCREEN_TITLE);
   p.total = appContext.wordCount;
+  // A drill that starts at page 1 is a new one: the words missed before belong to another.
+  if (p.page == 0) StartMissedWords();
   ChooseWord();
   appContext.cursor = 0;
   appContext.scrollMax = 0;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct StateFileOps {
   // Sets the six limits: from tavelko.ini, else the defaults (writing the file when it cannot be
@@ -16,6 +17,10 @@ struct StateFileOps {
   int32_t LoadProgress();
 };
 extern StateFileOps StateFiles;
+
+// The bytes SaveProgress writes for the record as it stands (the flags' bytes only when the
+// table is there), for the side files that must name the progress saved with them.
+std::string ProgressFileImage();
 
 // Defaults of the limits.
 inline constexpr int32_t kDefaultBcount = 9;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <bit>
 #include <iterator>
+#include <string>
 
 static_assert(std::endian::native == std::endian::little,
               "the progress file holds the fields' bytes as they are in memory");
@@ -46,7 +47,37 @@ Transfer Skip(HANDLE file, uint64_t count) {
   return Transfer::Done;
 }
 
+struct Field {
+  const void* data;
+  DWORD size;
+};
+
+// The fields of the record in the order of the file, each as one transfer.
+struct ProgressFields {
+  explicit ProgressFields(const DrillProgress& p)
+      : count(appContext.bcount),
+        list{{&count, sizeof count},
+             {p.bookSelected, DWORD(std::max<int32_t>(count, 0)) * DWORD(sizeof(int32_t))},
+             {&p.total, sizeof p.total},
+             {&p.page, sizeof p.page},
+             {&p.wordIndex, sizeof p.wordIndex},
+             {&p.misses, sizeof p.misses},
+             {&p.randomOrder, sizeof p.randomOrder}} {}
+  ProgressFields(const ProgressFields&) = delete;  // list points into the record and count
+  const int32_t count;
+  const Field list[7];
+};
+
 }  // namespace
+
+std::string ProgressFileImage() {
+  std::string image;
+  const ProgressFields fields(*appContext.progress);
+  for (const Field& f : fields.list) {
+    if (f.data) image.append(static_cast<const char*>(f.data), f.size);
+  }
+  return image;
+}
 
 int32_t StateFileOps::SaveProgress() {
   BuildPath(kProgressFile);
@@ -57,18 +88,8 @@ int32_t StateFileOps::SaveProgress() {
     ReportFatal(12, 7, 0);
     return 1;
   }
-  const DrillProgress& p = *appContext.progress;
-  const int32_t count = appContext.bcount;
-  const DWORD flagBytes = DWORD(std::max<int32_t>(count, 0)) * DWORD(sizeof(int32_t));
-  const struct {
-    const void* data;
-    DWORD size;
-  } fields[] = {
-      {&count, sizeof count},     {p.bookSelected, flagBytes}, {&p.total, sizeof p.total},
-      {&p.page, sizeof p.page},   {&p.wordIndex, sizeof p.wordIndex},
-      {&p.misses, sizeof p.misses}, {&p.randomOrder, sizeof p.randomOrder},
-  };
-  for (const auto& f : fields) {
+  const ProgressFields fields(*appContext.progress);
+  for (const Field& f : fields.list) {
     const Transfer t = Write(file, f.data, f.size);
     if (t != Transfer::Done) {
       CloseHandle(file);

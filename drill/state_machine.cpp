@@ -5,6 +5,7 @@
 // not been painted yet, so key repeats queued before a paint cannot skip a page.
 #include "app/context.h"
 #include "books/loader.h"
+#include "drill/missed_words.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -72,9 +73,11 @@ void ShowAnswer() {
   appContext.screen = SCREEN_ANSWER;
 }
 
-// A miss is counted before the page moves on, so the finished screen includes it.
+// A miss is counted (and its word remembered) before the page moves on, so the finished screen
+// includes it.
 void MarkMissed() {
   ++appContext.progress->misses;
+  RecordMissedWord();
   appContext.screen = InputHandler.AdvancePage();
 }
 

@@ -1,6 +1,7 @@
 #include "tests/support/app_state.h"
 
 #include "app/context.h"
+#include "drill/missed_words.h"
 #include "platform/host/settings.h"
 #include "platform/testing/testing.h"
 
@@ -21,6 +22,7 @@ void ResetAppState(const std::string& folder) {
   loadAborted = 0;
   loadJob = nullptr;
   canvas = nullptr;
+  ReleaseMissedWords();
 
   // The module path up to its last backslash: "/a/b" gives "\a\b", "/" gives "".
   std::wstring dir;

@@ -1,0 +1,178 @@
+// The missed words of the whole program, headless, through its real files: kept across a
+// resumed drill, once per word in random order, emptied by a new drill, and a side file that is
+// damaged or belongs to another drill read as no list. None of it changes a screen or
+// tavelko.sav.
+#include "drill/missed_list.h"
+#include "tests/support/program_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* kOpenBookList = "F2\nDOWN\nRETURN\n";
+const char* kRestart = "F2\nRETURN\n";
+const char* kToggleRandom = "F2\nDOWN\nDOWN\nRETURN\n";
+const std::string kSelectAndLoad = std::string("wait\n") + kOpenBookList + "RETURN\nF1\nF1\nwait\n";
+const char* kMiss = "F1\nRIGHT\n";
+const char* kKnown = "F1\nLEFT\n";
+
+// Five words; the third ends in CR LF, which a missed word keeps.
+const char* kFiveWords =
+    "apple,りんご,果物の一つ\nbook,本,読むもの\ncat,猫,動物\r\ndog,犬,動物\negg,卵,食べ物\n";
+
+class MissedWordsEndToEnd : public ProgramFixture {
+ protected:
+  void SetUp() override {
+    ProgramFixture::SetUp();
+    write("words.txt", toShiftJis(kFiveWords));
+  }
+
+  // The list in tavelko.missed, as "index:line" in Shift_JIS; {"damaged"} when it is not whole.
+  std::vector<std::string> saved() {
+    MissedList list;
+    uint64_t stamp = 0;
+    if (!DecodeMissedFile(read("tavelko.missed"), list, stamp)) return {"damaged"};
+    std::vector<std::string> out;
+    for (const MissedWord& w : list.words()) out.push_back(std::to_string(w.wordIndex) + ":" + w.line);
+    return out;
+  }
+  std::string line(int index, const std::string& utf8) {
+    return std::to_string(index) + ":" + toShiftJis(utf8);
+  }
+};
+
+// Every text of every frame with its place and colours, for comparing two runs' screens.
+std::string Screens(const ProgramRun& r) {
+  std::string out;
+  for (const ShownFrame& f : r.frames) {
+    out += "frame\n";
+    for (const ShownText& t : f.texts)
+      out += t.text + "@" + std::to_string(t.x) + "," + std::to_string(t.y) + t.fg + t.bg + "\n";
+  }
+  return out;
+}
+
+TEST_F(MissedWordsEndToEnd, MissesOfBothPartsOfAResumedDrillAreKeptInTheOrderFirstMissed) {
+  // Two misses, closed half-way on page 4.
+  run(kSelectAndLoad + kMiss + kKnown + kMiss + "close\n");
+  EXPECT_EQ(saved(), (std::vector<std::string>{line(0, "apple,りんご,果物の一つ"),
+                                               line(2, "cat,猫,動物\r")}));
+  // Resumed: one known, a third miss on the last page, closed on the finished screen.
+  ProgramRun resumed = run(std::string("wait\nF1\nwait\n") + kKnown + kMiss + "wait\nclose\n");
+  ASSERT_TRUE(resumed.last().has("PAGE 5/5 MISS:3")) << resumed.last().joined();
+  EXPECT_EQ(saved(), (std::vector<std::string>{line(0, "apple,りんご,果物の一つ"),
+                                               line(2, "cat,猫,動物\r"), line(4, "egg,卵,食べ物")}));
+  // A start that only shows the title keeps the finished drill's words.
+  run("wait\nclose\n");
+  EXPECT_EQ(saved().size(), 3u);
+}
+
+TEST_F(MissedWordsEndToEnd, AWordDrawnAgainInRandomOrderIsListedOnce) {
+  // Random order, every page missed; at this clock start the draw repeats a word.
+  std::string script = std::string("wait\n") + kOpenBookList + "RETURN\nF1\n" + kToggleRandom +
+                       "F1\nwait\n";
+  for (int i = 0; i < 5; ++i) script += kMiss;
+  ProgramRun r = run(script + "wait\nclose\n");
+  ASSERT_TRUE(r.last().has("PAGE 5/5 MISS:5")) << r.last().joined();
+
+  // The questions in the order shown, from the question pages' frames.
+  const char* questions[] = {"apple", "book", "cat", "dog", "egg"};
+  std::vector<std::string> firstShown;
+  int shown = 0;
+  for (int page = 1; page <= 5; ++page) {
+    const ShownFrame* f = r.lastWith("PAGE " + std::to_string(page) + "/5 MISS:" +
+                                     std::to_string(page - 1) + " 【回答←/→");
+    ASSERT_NE(f, nullptr) << page;
+    for (int i = 0; i < 5; ++i) {
+      if (!f->has(questions[i])) continue;
+      ++shown;
+      const std::string word = std::to_string(i);
+      bool seen = false;
+      for (const std::string& s : firstShown) seen = seen || s == word;
+      if (!seen) firstShown.push_back(word);
+    }
+  }
+  ASSERT_EQ(shown, 5);
+  ASSERT_LT(firstShown.size(), 5u) << "no word was drawn twice at this clock start";
+  std::vector<std::string> listed;
+  for (const std::string& s : saved()) listed.push_back(s.substr(0, s.find(':')));
+  EXPECT_EQ(listed, firstShown);
+}
+
+TEST_F(MissedWordsEndToEnd, OnlyTheNextNewDrillEmptiesTheList) {
+  // "やりなおし" drops the drill; its words stay until a drill starts again at page 1.
+  run(kSelectAndLoad + kMiss + kRestart + "close\n");
+  EXPECT_EQ(saved(), (std::vector<std::string>{line(0, "apple,りんご,果物の一つ")}));
+  run("wait\nF1\nwait\n" + std::string(kKnown) + "close\n");
+  EXPECT_TRUE(saved().empty());
+
+  // The same after the finished screen: the rest of that drill with a miss on its last page,
+  // ENTER there, then a new load.
+  std::string whole = "wait\nF1\nwait\n";
+  for (int i = 0; i < 3; ++i) whole += kKnown;
+  run(whole + kMiss + "wait\nF1\nclose\n");  // back on the title after the finished screen
+  EXPECT_EQ(saved(), (std::vector<std::string>{line(4, "egg,卵,食べ物")}));
+  run("wait\nF1\nwait\nclose\n");
+  EXPECT_TRUE(saved().empty());
+}
+
+TEST_F(MissedWordsEndToEnd, ADamagedOrForeignSideFileIsAnEmptyListAndChangesNoScreen) {
+  run(kSelectAndLoad + kMiss + kKnown + kMiss + "close\n");
+  const std::string sav = read("tavelko.sav");
+  const std::string side = read("tavelko.missed");
+  ASSERT_EQ(saved().size(), 2u);
+
+  MissedList other;
+  other.add(1, "zzz,z,z");
+  uint64_t stamp = 0;
+  ASSERT_TRUE(ProgressStamp(sav, stamp));
+  const std::string secondPart = std::string("wait\nF1\nwait\n") + kKnown + kMiss + "wait\nclose\n";
+
+  // The side file as saved: the second part adds its miss to the first part's.
+  const std::string screens = Screens(run(secondPart));
+  const std::string finishedSav = read("tavelko.sav");
+  ASSERT_EQ(saved().size(), 3u);
+
+  struct Case {
+    const char* what;
+    std::string bytes;  // "<none>": no side file
+  } cases[] = {
+      {"missing", "<none>"},
+      {"cut short", side.substr(0, side.size() - 3)},
+      {"not a side file", "apple,りんご,果物の一つ\n"},
+      {"another drill's", EncodeMissedFile(other, stamp + 1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write("tavelko.sav", sav);
+    fs::remove(folder + "/tavelko.missed");
+    if (c.bytes != "<none>") write("tavelko.missed", c.bytes);
+    ProgramRun r = run(secondPart);
+    EXPECT_EQ(saved(), (std::vector<std::string>{line(4, "egg,卵,食べ物")}));
+    EXPECT_EQ(read("tavelko.sav"), finishedSav);
+    EXPECT_EQ(Screens(r), screens);
+    EXPECT_TRUE(r.last().has("PAGE 5/5 MISS:3")) << r.last().joined();
+  }
+}
+
+TEST_F(MissedWordsEndToEnd, ASideFileThatCannotBeWrittenStopsNothing) {
+  fs::create_directory(folder + "/tavelko.missed");  // no file can take its place
+  ProgramRun r = run(kSelectAndLoad + kMiss + "close\n");
+  EXPECT_TRUE(r.err.empty()) << r.err;
+  EXPECT_EQ(read("tavelko.sav").size(), 60u);
+  EXPECT_TRUE(fs::is_directory(folder + "/tavelko.missed"));
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename();
+    EXPECT_TRUE(name == "words.txt" || name.rfind("tavelko.", 0) == 0) << name << " left behind";
+  }
+  ProgramRun title = run("wait\n");
+  EXPECT_TRUE(title.last().has("2/5 (MISS:1) 継続中です。")) << title.last().joined();
+}
+
+}  // namespace
