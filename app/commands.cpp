@@ -1,6 +1,8 @@
 // The command dispatcher for the soft keys, the menu and the accelerators, and the About box.
 #include "app/context.h"
+#include "app/main_window.h"
 #include "books/book_list.h"
+#include "drill/drill.h"
 #include "res/resource_ids.h"
 
 namespace {
@@ -42,9 +44,7 @@ int32_t InputHandlerOps::HandleCommand(HWND hwnd, WORD id, WORD /*code*/) {
       ToggleOrder();
       return 0;
     case IDM_RESTART:
-      drillProgress.page = 0;
-      drillProgress.total = 0;
-      drillProgress.misses = 0;
+      ClearDrill(drillProgress);
       appContext.screen = SCREEN_TITLE;
       return 1;
     case IDM_EXIT:

@@ -1,12 +1,15 @@
-// The application context and the globals beside it.
+// The application context and the globals beside it. The records it only points to are declared
+// by the folders that own them: the loader's job in books/, the progress in drill/, the canvas in
+// display/.
 #pragma once
 
-#include "books/loader.h"
-#include "display/text_canvas.h"
-#include "drill/drill.h"
 #include "platform/win32.h"
 
 #include <cstdint>
+
+struct DrillProgress;
+struct LoadJob;
+struct TextCanvas;
 
 inline constexpr int kPathCapacity = 260;
 
@@ -28,7 +31,7 @@ struct AppContext {
   int32_t scrollMax;       // largest first line of a paged screen
   int32_t screen;          // a ScreenState
   int32_t loading;         // 1 while a load runs
-  int32_t loadStep;        // the loader's next step
+  int32_t loadStep;        // a LoadStep: the loader's next step
   int32_t screenRequested; // screen last composed on request
   int32_t screenPainted;   // screen last copied to the window, or 0
   DrillProgress* progress;
@@ -45,20 +48,10 @@ extern TextCanvas* canvas;
 extern SHACTIVATEINFO activateInfo;
 extern SHMENUBARINFO menuBarInfo;
 extern DrillProgress drillProgress;
+// Set by the main window's teardown, cleared at its creation. Messages still dispatched after
+// the teardown (a queued key, a paint) find the tables gone and do nothing.
+extern bool tornDown;
 
-BOOL InitInstance(HINSTANCE hInstance, int nCmdShow);
-void InitContext();
-void FreeContext(HWND hwnd);
-LRESULT CALLBACK MainWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-// The redraw step after a handler asked for it: composes the current screen into the back
-// buffer and invalidates the window. Does nothing once a fatal error has been reported.
-void RedrawScreen(HWND hwnd);
-BOOL CALLBACK AboutDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-
-// Shows the message of ec with the three codes once per run, then destroys the main window.
-// Codes without a message (1, 12 to 16, outside 0..19) do nothing.
-void ReportFatal(int32_t fc, int32_t ec, int32_t pa);
-
-// Builds exeDir + suffix in pathBuf. When it does not fit, pathBuf is left empty (so the file
-// call that follows fails like any unopenable path) and the result is false.
-bool BuildPath(const WCHAR* suffix);
+// Zeroes the context and every global above, as they are at process start. Releases nothing:
+// what the tables held must have been released before.
+void ResetAppGlobals();

@@ -1,6 +1,10 @@
-// The application context and the globals beside it; all zero at process start.
+// The application context and the globals beside it; all zero at process start, and again after
+// ResetAppGlobals.
 #include "app/context.h"
 #include "books/state_files.h"
+#include "drill/drill.h"
+
+#include <cstring>
 
 AppContext appContext;
 HWND mainWindow;
@@ -13,6 +17,22 @@ TextCanvas* canvas;
 SHACTIVATEINFO activateInfo;
 SHMENUBARINFO menuBarInfo;
 DrillProgress drillProgress;
+bool tornDown;
 
 InputHandlerOps InputHandler;
 StateFileOps StateFiles;
+
+void ResetAppGlobals() {
+  std::memset(&appContext, 0, sizeof appContext);
+  mainWindow = nullptr;
+  errorShown = 0;
+  bookFileSizes = nullptr;
+  loadTimerId = 0;
+  loadAborted = 0;
+  loadJob = nullptr;
+  canvas = nullptr;
+  std::memset(&activateInfo, 0, sizeof activateInfo);
+  std::memset(&menuBarInfo, 0, sizeof menuBarInfo);
+  std::memset(&drillProgress, 0, sizeof drillProgress);
+  tornDown = false;
+}

@@ -1,18 +1,21 @@
 // The main window's procedure: creation, routing of keys, commands and paints, closing and the
 // teardown.
+#include "app/main_window.h"
+
 #include "app/context.h"
+#include "app/fatal.h"
+#include "app/init_context.h"
+#include "app/tables.h"
 #include "books/book_list.h"
 #include "books/state_files.h"
+#include "display/text_canvas.h"
+#include "drill/drill.h"
 #include "drill/missed_words.h"
 #include "res/resource_ids.h"
 
 #include <cstring>
 
 namespace {
-
-// Set by the destroy steps, cleared at creation. Messages that are still dispatched after the
-// teardown (a queued key, a paint) find the tables gone and do nothing.
-bool tornDown = false;
 
 bool Stopped() { return tornDown || errorShown == 1; }
 
@@ -76,10 +79,7 @@ void OnCreate(HWND hwnd) {
 
   CreateBackBuffer(hwnd);
 
-  std::memset(&drillProgress, 0, sizeof drillProgress);
-  drillProgress.bookSelected = static_cast<int32_t*>(
-      LocalAlloc(LPTR, sizeof(int32_t) * (size_t(appContext.bcount) + 1)));
-  if (drillProgress.bookSelected == nullptr) {
+  if (!MakeDrillProgress(drillProgress, appContext.bcount)) {
     ReportFatal(6, 0, 0);
     return;
   }
@@ -97,10 +97,7 @@ void OnCreate(HWND hwnd) {
 void OnClose(HWND hwnd) {
   if (Stopped()) return;  // nothing is saved once the teardown ran
   if (appContext.screen == SCREEN_FINISHED) {
-    // A finished drill is not resumed at the next start.
-    drillProgress.page = 0;
-    drillProgress.total = 0;
-    drillProgress.misses = 0;
+    ClearDrill(drillProgress);  // a finished drill is not resumed at the next start
   }
   if (StateFiles.SaveProgress() == 0) {
     SaveMissedWords();
@@ -111,14 +108,8 @@ void OnClose(HWND hwnd) {
 
 // Safe to run more than once: each release tests for presence and clears what it released.
 void OnDestroy(HWND hwnd) {
-  if (drillProgress.bookSelected) {
-    LocalFree(drillProgress.bookSelected);
-    drillProgress.bookSelected = nullptr;
-  }
-  if (canvas && canvas->memDC) {
-    DeleteDC(canvas->memDC);
-    canvas->memDC = nullptr;
-  }
+  ReleaseDrillProgress(drillProgress);
+  ReleaseBackBuffer();
   FreeContext(hwnd);
   ReleaseMissedWords();
   if (appContext.hwndMenuBar) {

@@ -1,4 +1,6 @@
 // Paths of the files beside the executable.
+#include "app/paths.h"
+
 #include "app/context.h"
 
 #include <cwchar>

@@ -1,9 +1,9 @@
 // The process entry: the single-instance check, the window class and the main window, and the
 // message loop with the accelerators.
 #include "app/context.h"
+#include "app/main_window.h"
+#include "app/tables.h"
 #include "res/resource_ids.h"
-
-#include <cstring>
 
 namespace {
 
@@ -61,14 +61,13 @@ BOOL InitInstance(HINSTANCE hInstance, int nCmdShow) {
   return TRUE;
 }
 
-int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE /*hPrevInstance*/, LPWSTR /*lpCmdLine*/,
-                   int nCmdShow) {
-  std::memset(&appContext, 0, sizeof appContext);
-  if (!InitInstance(hInstance, nCmdShow)) return 0;
+namespace {
 
+// Runs until WM_QUIT and returns its exit code. Accelerators are tried for every message,
+// whichever window it is for.
+int RunMessageLoop(HINSTANCE hInstance) {
   HACCEL accelerators = LoadAcceleratorsW(hInstance, MAKEINTRESOURCEW(IDA_ACCEL));
   MSG msg = {};
-  // Accelerators are tried for every message, whichever window it is for.
   while (GetMessageW(&msg, nullptr, 0, 0)) {
     if (!TranslateAcceleratorW(msg.hwnd, accelerators, &msg)) {
       TranslateMessage(&msg);
@@ -76,4 +75,16 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE /*hPrevInstance*/, LPWSTR /*lp
     }
   }
   return int(msg.wParam);
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE /*hPrevInstance*/, LPWSTR /*lpCmdLine*/,
+                   int nCmdShow) {
+  ResetAppGlobals();
+  const int result = InitInstance(hInstance, nCmdShow) ? RunMessageLoop(hInstance) : 0;
+  // The canvas outlives the window, whose teardown may run while a composition is under way;
+  // after the last message nothing composes any more.
+  ReleaseCanvas();
+  return result;
 }

@@ -3,12 +3,15 @@
 // limits allow (llen = 10240 characters), the drawing pass of one screen, and the composition of
 // a question and an answer page (measuring included, as on every page change).
 #include "app/context.h"
+#include "app/tables.h"
+#include "display/text_canvas.h"
+#include "drill/drill.h"
 #include "platform/host/settings.h"
 #include "platform/testing/testing.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstring>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -21,7 +24,6 @@ constexpr int32_t kLlen = 10240;
 // limits and one word loaded.
 struct Display {
   HWND hwnd = nullptr;
-  TextCanvas canvasRecord{};
   std::string words;
 
   explicit Display(const std::string& wordLine) {
@@ -34,24 +36,20 @@ struct Display {
                            kClientHeight, nullptr, nullptr, nullptr, nullptr);
     mainWindow = hwnd;
 
-    std::memset(&appContext, 0, sizeof appContext);
-    std::memset(&drillProgress, 0, sizeof drillProgress);
+    ResetAppGlobals();
     appContext.qlen = 10240;
     appContext.alen = 10240;
     appContext.llen = kLlen;
     appContext.progress = &drillProgress;
     drillProgress.total = 120;
 
-    canvasRecord.capacity = kLlen;
-    canvasRecord.lineLengths =
-        static_cast<int32_t*>(LocalAlloc(LPTR, sizeof(int32_t) * (size_t(kLlen) + 1)));
-    canvas = &canvasRecord;
+    if (!MakeCanvas()) abort();
     GetClientRect(hwnd, &appContext.clientRect);
     HDC windowDC = GetDC(hwnd);
     HBITMAP bitmap = CreateCompatibleBitmap(windowDC, kClientWidth, kClientHeight);
-    canvasRecord.memDC = CreateCompatibleDC(windowDC);
+    canvas->memDC = CreateCompatibleDC(windowDC);
     ReleaseDC(hwnd, windowDC);
-    SelectObject(canvasRecord.memDC, bitmap);
+    SelectObject(canvas->memDC, bitmap);
     DeleteObject(bitmap);
 
     // One word line, in UTF-8.
@@ -66,10 +64,8 @@ struct Display {
     appContext.wordCount = 1;
   }
   ~Display() {
-    DeleteDC(canvasRecord.memDC);
-    LocalFree(canvasRecord.lineLengths);
-    canvas = nullptr;
-    std::memset(&appContext, 0, sizeof appContext);
+    ReleaseCanvas();
+    ResetAppGlobals();
     plat::testing::reset();
   }
 };

@@ -4,8 +4,10 @@
 // ⌊N/10⌋ + 1 index ticks + finish), longest_tick_us (the most work any single tick did) and
 // bytes (S). The screen is not composed at the end: that is the display's cost.
 #include "app/context.h"
+#include "app/tables.h"
 #include "books/book_list.h"
 #include "books/loader.h"
+#include "drill/drill.h"
 #include "platform/host/settings.h"
 #include "platform/testing/testing.h"
 #include "tests/support/app_state.h"
@@ -15,7 +17,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 namespace {
@@ -53,11 +54,6 @@ const Book& TheBook() {
   return *book;
 }
 
-template <typename T>
-T* Table(size_t count) {
-  return static_cast<T*>(LocalAlloc(LPTR, sizeof(T) * count));
-}
-
 void Fresh(const Book& book) {
   ResetAppState(book.folder);
   appContext.bcount = 9;
@@ -65,18 +61,15 @@ void Fresh(const Book& book) {
   appContext.qlen = appContext.alen = appContext.llen = 10240;
   appContext.mcount = 9999;
   appContext.progress = &drillProgress;
-  appContext.bookNames = Table<WCHAR>(9 * 64 + 1);
-  appContext.lineOffsets = Table<uint32_t>(10000);
-  bookFileSizes = Table<int32_t>(9);
-  drillProgress.bookSelected = Table<int32_t>(10);
+  if (!MakeAppTables() || !MakeDrillProgress(drillProgress, appContext.bcount)) abort();
   drillProgress.bookSelected[0] = 1;
   if (ListBooks(&appContext.bookFound) != 1 || appContext.bookFound != 1) abort();
 }
 
 void Release() {
-  if (appContext.wordData) LocalFree(appContext.wordData);
-  appContext.wordData = nullptr;
+  ReleaseWordData();
   ReleaseAppTables();
+  ReleaseDrillProgress(drillProgress);
 }
 
 void BM_LoadBookOf9999Lines(benchmark::State& state) {
@@ -89,7 +82,7 @@ void BM_LoadBookOf9999Lines(benchmark::State& state) {
     Fresh(book);
     loadTimerId = SetTimer(nullptr, 0, kLoadTimerPeriod, LoadTick);
     appContext.loading = 1;
-    appContext.loadStep = 0;
+    appContext.loadStep = LOAD_CHECK;
     state.ResumeTiming();
 
     ticks = 0;

@@ -5,6 +5,8 @@
 // a name slot with its terminator, is passed over but still counts as looked at: a cut name
 // could never be opened.
 #include "app/context.h"
+#include "app/fatal.h"
+#include "app/paths.h"
 #include "books/book_list.h"
 
 #include <cwchar>

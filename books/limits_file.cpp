@@ -4,6 +4,8 @@
 // is the number after the first "=" that follows it. A value outside its range falls back to
 // the default, so every table the limits size can be allocated and holds the fixed texts.
 #include "app/context.h"
+#include "app/fatal.h"
+#include "app/paths.h"
 #include "books/limits.h"
 #include "books/state_files.h"
 

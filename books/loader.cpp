@@ -1,19 +1,24 @@
 // The incremental loader: each tick of the load timer runs one bounded step.
 //
-//   0 check    a book must have been listed
-//   1 prepare  the LoadJob, the read buffer and wordData, sized from the listed sizes
-//   2 open     the next selected slot
-//   3 read     one chunk of at most 1024 bytes of the open book
-//   4 index    up to ten lines
-//   5 finish   the checks against a saved drill, the first word
+//   LOAD_CHECK    a book must have been listed
+//   LOAD_PREPARE  the LoadJob, the read buffer and wordData, sized from the listed sizes
+//   LOAD_OPEN     the next selected slot
+//   LOAD_READ     one chunk of at most 1024 bytes of the open book
+//   LOAD_INDEX    up to ten lines
+//   LOAD_FINISH   the checks against a saved drill, the first word
 //
 // wordData is sized once per load from the sizes the listing recorded. A book is read only up to
 // its recorded size and never past the room left in wordData, so a file that grew, or a listing
 // made again during the load, cannot make the reader write past the buffer. Indexing stops at
 // mcount lines; the drill uses those.
-#include "app/context.h"
 #include "books/loader.h"
 #include "drill/missed_words.h"
+
+#include "app/context.h"
+#include "app/fatal.h"
+#include "app/main_window.h"
+#include "app/paths.h"
+#include "drill/drill.h"
 
 #include <cstring>
 
@@ -28,21 +33,6 @@ constexpr WCHAR kFewerWords[] =
     L"セーブ時よりも合計単語件数が減っています。\nMENUより「やりなおし」を選択してください";
 constexpr WCHAR kNoWords[] = L"単語帳内に使用可能な単語データがありませんでした\n";
 
-void FreeJob() {
-  if (!loadJob) return;
-  if (loadJob->file != INVALID_HANDLE_VALUE) CloseHandle(loadJob->file);
-  if (loadJob->readBuf) LocalFree(loadJob->readBuf);
-  LocalFree(loadJob);
-  loadJob = nullptr;
-}
-
-void FreeWordData() {
-  if (appContext.wordData) LocalFree(appContext.wordData);
-  appContext.wordData = nullptr;
-  appContext.wordDataLen = 0;
-  appContext.wordCount = 0;
-}
-
 // A fatal report of the loader: later ticks, also those inside the report's box, do nothing.
 void Abort(int32_t pa) {
   loadAborted = 1;
@@ -52,7 +42,7 @@ void Abort(int32_t pa) {
 // Ends the load: stops the timer, shows the message if any, switches to screen next and redraws
 // as the window procedure does.
 void EndLoad(HWND hwnd, const WCHAR* message, int32_t next) {
-  FreeJob();
+  ReleaseLoadJob();
   appContext.loading = 0;
   if (!KillTimer(hwnd, loadTimerId)) {
     loadAborted = 1;
@@ -73,21 +63,14 @@ bool Selected(uint32_t slot) {
 
 void Check(HWND hwnd) {
   if (appContext.bookFound != 0) {
-    appContext.loadStep = 1;
+    appContext.loadStep = LOAD_PREPARE;
   } else {
     EndLoad(hwnd, kNothingListed, SCREEN_TITLE);
   }
 }
 
 void Prepare() {
-  loadJob = static_cast<LoadJob*>(LocalAlloc(LPTR, sizeof(LoadJob)));
-  if (!loadJob) return Abort(0);
-  loadJob->file = INVALID_HANDLE_VALUE;
-  loadJob->readBuf = static_cast<uint8_t*>(LocalAlloc(LPTR, kChunk + 1));
-  if (!loadJob->readBuf) {
-    FreeJob();
-    return Abort(1);
-  }
+  if (const int32_t failed = MakeLoadJob()) return Abort(failed - 1);
 
   // Summed wide: the sizes of many large books must not wrap to a small buffer.
   uint64_t total = 0;
@@ -96,14 +79,14 @@ void Prepare() {
   for (int32_t i = 0; i < listed; ++i) {
     if (Selected(uint32_t(i))) total += uint64_t(uint32_t(bookFileSizes[i])) + 1;
   }
-  FreeWordData();
+  ReleaseWordData();
   // Offsets into wordData and wordDataLen + 1 must fit 32 bits; a larger sum is memory the
   // device cannot give either.
   if (total < UINT32_MAX) {
     appContext.wordData = static_cast<uint8_t*>(LocalAlloc(LPTR, size_t(total) + 1));
   }
   if (!appContext.wordData) {
-    FreeJob();
+    ReleaseLoadJob();
     return Abort(2);
   }
   appContext.wordDataLen = uint32_t(total);
@@ -111,7 +94,7 @@ void Prepare() {
   loadJob->textLen = 0;
   loadJob->bookIndex = 0;
   appContext.wordCount = 0;
-  appContext.loadStep = 2;
+  appContext.loadStep = LOAD_OPEN;
 }
 
 // Builds exeDir + "\" + the name in slot s in pathBuf; false when it does not fit.
@@ -141,21 +124,21 @@ void OpenNext(HWND hwnd) {
                              FILE_ATTRIBUTE_NORMAL, nullptr);
     }
     if (job.file == INVALID_HANDLE_VALUE) {
-      FreeJob();
+      ReleaseLoadJob();
       return EndLoad(hwnd, kOpenFailed, SCREEN_TITLE);
     }
     // A slot at or beyond bookFound has no recorded size; the room left in wordData still
     // bounds what is read.
     const bool listed = int64_t(slot) < int64_t(appContext.bookFound);
     job.bookLeft = listed ? uint32_t(bookFileSizes[slot]) : 0;
-    appContext.loadStep = 3;
+    appContext.loadStep = LOAD_READ;
     return;
   }
 
   LocalFree(job.readBuf);
   job.readBuf = nullptr;
   job.scanStart = job.scanPos = appContext.wordData;
-  appContext.loadStep = 4;
+  appContext.loadStep = LOAD_INDEX;
 }
 
 void ReadChunk() {
@@ -186,7 +169,7 @@ void ReadChunk() {
   CloseHandle(job.file);
   job.file = INVALID_HANDLE_VALUE;
   ++job.bookIndex;
-  appContext.loadStep = 2;
+  appContext.loadStep = LOAD_OPEN;
 }
 
 void IndexLines() {
@@ -196,7 +179,7 @@ void IndexLines() {
     const char* from = reinterpret_cast<const char*>(job.scanPos);
     const char* lf = appContext.wordCount < cap ? std::strchr(from, '\n') : nullptr;
     if (!lf) {
-      appContext.loadStep = 5;
+      appContext.loadStep = LOAD_FINISH;
       return;
     }
     appContext.lineOffsets[appContext.wordCount] = uint32_t(job.scanPos - job.scanStart);
@@ -222,21 +205,49 @@ void Finish(HWND hwnd) {
 
 }  // namespace
 
+int32_t MakeLoadJob() {
+  LoadJob* job = static_cast<LoadJob*>(LocalAlloc(LPTR, sizeof(LoadJob)));
+  if (!job) return 1;
+  job->file = INVALID_HANDLE_VALUE;
+  job->readBuf = static_cast<uint8_t*>(LocalAlloc(LPTR, kChunk + 1));
+  if (!job->readBuf) {
+    LocalFree(job);
+    return 2;
+  }
+  loadJob = job;
+  return 0;
+}
+
+void ReleaseLoadJob() {
+  if (!loadJob) return;
+  if (loadJob->file != INVALID_HANDLE_VALUE) CloseHandle(loadJob->file);
+  if (loadJob->readBuf) LocalFree(loadJob->readBuf);
+  LocalFree(loadJob);
+  loadJob = nullptr;
+}
+
+void ReleaseWordData() {
+  if (appContext.wordData) LocalFree(appContext.wordData);
+  appContext.wordData = nullptr;
+  appContext.wordDataLen = 0;
+  appContext.wordCount = 0;
+}
+
 void CALLBACK LoadTick(HWND hwnd, UINT, UINT_PTR, DWORD) {
   if (loadAborted == 1) return;
   if (appContext.loading != 1) return;
   switch (appContext.loadStep) {
-    case 0:
+    case LOAD_CHECK:
       return Check(hwnd);
-    case 1:
+    case LOAD_PREPARE:
       return Prepare();
-    case 2:
+    case LOAD_OPEN:
       return loadJob ? OpenNext(hwnd) : void();
-    case 3:
+    case LOAD_READ:
       return loadJob ? ReadChunk() : void();
-    case 4:
+    case LOAD_INDEX:
       return loadJob ? IndexLines() : void();
-    case 5:
+    case LOAD_FINISH:
       return Finish(hwnd);
     default:
       return;

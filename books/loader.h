@@ -17,8 +17,28 @@ struct LoadJob {
   uint32_t bookLeft;   // bytes of the open book still to read: what the listing recorded for it
 };
 
+// The value of AppContext::loadStep: what the next tick of a load does.
+enum LoadStep : int32_t {
+  LOAD_CHECK = 0,    // a book must have been listed
+  LOAD_PREPARE = 1,  // the job, its read buffer and wordData, sized from the listed sizes
+  LOAD_OPEN = 2,     // the next selected slot
+  LOAD_READ = 3,     // one chunk of the open book
+  LOAD_INDEX = 4,    // up to ten lines
+  LOAD_FINISH = 5,   // the checks against a saved drill, the first word
+};
+
 inline constexpr UINT_PTR kLoadTimerId = 500;
 inline constexpr UINT kLoadTimerPeriod = 10;
 
 // The load timer's callback.
 void CALLBACK LoadTick(HWND hwnd, UINT message, UINT_PTR timerId, DWORD time);
+
+// Makes loadJob: no book open, an empty read buffer of one chunk and its terminator. Returns 0
+// when made; otherwise what could not be allocated (1 the record, 2 the read buffer), with
+// loadJob left null.
+int32_t MakeLoadJob();
+// Closes the job's book and frees its read buffer and the record; loadJob is null afterwards.
+// Safe without a job.
+void ReleaseLoadJob();
+// Frees wordData and forgets its length and the words indexed in it; safe without it.
+void ReleaseWordData();

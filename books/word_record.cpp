@@ -7,6 +7,7 @@
 // is never overwritten, so the searches stay inside the one line. Every block is cut to the
 // caller's capacity.
 #include "app/context.h"
+#include "app/fatal.h"
 #include "books/word_record.h"
 
 #include <cwchar>

@@ -8,8 +8,12 @@
 //
 // Once a fatal report has run the teardown (errorShown), nothing more is composed: the tables
 // the teardown released are not touched again.
+#include "display/text_canvas.h"
+
 #include "app/context.h"
+#include "app/fatal.h"
 #include "books/word_record.h"
+#include "drill/drill.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -8,7 +8,10 @@
 // A line is measured as one string after every character appended (so the width is that of the
 // line as the font sets it); this relies on the platform measuring at a table look-up per
 // character. The layout never touches the device context's colours, pen, brush or font.
+#include "display/text_canvas.h"
+
 #include "app/context.h"
+#include "app/fatal.h"
 
 #include <algorithm>
 #include <climits>

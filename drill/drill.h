@@ -25,6 +25,14 @@ struct DrillProgress {
   int32_t randomOrder;    // 1 = random order
 };
 
+// Zeroes p and gives it a selection table of bcount + 1 flags, none set. False when the table
+// cannot be allocated; p is then zero with no table.
+bool MakeDrillProgress(DrillProgress& p, int32_t bcount);
+// Frees the selection table and clears its pointer; safe without one.
+void ReleaseDrillProgress(DrillProgress& p);
+// Ends the drill under way: no pages, nothing missed. The selection and the order stay.
+void ClearDrill(DrillProgress& p);
+
 // The input operations; one stateless global object.
 struct InputHandlerOps {
   // WM_COMMAND: 0 handled, 1 handled and the screen must be redrawn, 2 not ours.

@@ -3,7 +3,9 @@
 #include "drill/missed_words.h"
 
 #include "app/context.h"
+#include "app/paths.h"
 #include "books/state_files.h"
+#include "drill/drill.h"
 
 #include <algorithm>
 #include <cstring>

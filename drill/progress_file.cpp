@@ -7,7 +7,10 @@
 // the bytes of the fields in memory. Nothing read is checked or corrected; the readers of the
 // fields take them as they are.
 #include "app/context.h"
+#include "app/fatal.h"
+#include "app/paths.h"
 #include "books/state_files.h"
+#include "drill/drill.h"
 
 #include <algorithm>
 #include <bit>

@@ -4,7 +4,9 @@
 // Every key and every ENTER passes the input gate first: nothing is taken on a screen that has
 // not been painted yet, so key repeats queued before a paint cannot skip a page.
 #include "app/context.h"
+#include "app/fatal.h"
 #include "books/loader.h"
+#include "drill/drill.h"
 #include "drill/missed_words.h"
 
 #include <algorithm>
@@ -17,13 +19,6 @@ bool GateOpen() { return appContext.screenPainted == appContext.screen; }
 void ResetScroll() {
   appContext.cursor = 0;
   appContext.scrollMax = 0;
-}
-
-void ClearDrill() {
-  DrillProgress& p = *appContext.progress;
-  p.page = 0;
-  p.total = 0;
-  p.misses = 0;
 }
 
 // Rows of the book list that may be addressed: never more than the flag table's bcount slots.
@@ -86,7 +81,7 @@ void StartLoad(HWND hwnd) {
     loadTimerId = SetTimer(hwnd, kLoadTimerId, kLoadTimerPeriod, LoadTick);
     if (loadTimerId != 0) {
       appContext.loading = 1;
-      appContext.loadStep = 0;
+      appContext.loadStep = LOAD_CHECK;
       loadAborted = 0;
     } else {
       ReportFatal(3, 2, 0);
@@ -142,7 +137,7 @@ int32_t InputHandlerOps::EnterAction(HWND hwnd) {
       return 1;
     case SCREEN_FINISHED:
       ResetScroll();
-      ClearDrill();
+      ClearDrill(*appContext.progress);
       appContext.screen = SCREEN_TITLE;
       return 1;
     default:

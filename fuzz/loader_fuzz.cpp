@@ -6,9 +6,11 @@
 // bits, qlen and alen for the blocks built afterwards; bytes 2-3 the lengths of the first two
 // books (the last takes the rest).
 #include "app/context.h"
+#include "app/tables.h"
 #include "books/book_list.h"
 #include "books/loader.h"
 #include "books/word_record.h"
+#include "drill/drill.h"
 #include "platform/host/settings.h"
 #include "platform/testing/testing.h"
 #include "tests/support/app_state.h"
@@ -46,11 +48,6 @@ void WriteBook(int i, const uint8_t* data, size_t size) {
   fclose(f);
 }
 
-template <typename T>
-T* Table(size_t count) {
-  return static_cast<T*>(LocalAlloc(LPTR, sizeof(T) * count));
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -63,10 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   appContext.bnlen = kNameLen;
   appContext.mcount = mcount;
   appContext.progress = &drillProgress;
-  appContext.bookNames = Table<WCHAR>(size_t(kSlots) * kNameLen + 1);
-  appContext.lineOffsets = Table<uint32_t>(size_t(mcount) + 1);
-  bookFileSizes = Table<int32_t>(kSlots);
-  drillProgress.bookSelected = Table<int32_t>(kSlots + 1);
+  if (!MakeAppTables() || !MakeDrillProgress(drillProgress, kSlots)) abort();
   appContext.lineOffsets[mcount] = kSentinel;
   for (int32_t i = 0; i < kSlots; ++i) drillProgress.bookSelected[i] = (data[0] >> (2 + i)) & 1;
   if (data[0] & 0x20) drillProgress.total = 3;
@@ -125,8 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   if (loadJob) abort();
-  if (appContext.wordData) LocalFree(appContext.wordData);
-  appContext.wordData = nullptr;
+  ReleaseWordData();
   ReleaseAppTables();
+  ReleaseDrillProgress(drillProgress);
   return 0;
 }

@@ -5,11 +5,14 @@
 // Input: byte 0 picks the limits (low 2 bits), the client size (next 2 bits), the code page
 // (bit 4) and the font (bit 5); the rest is the book text, indexed at every line start.
 #include "app/context.h"
+#include "app/tables.h"
+#include "display/text_canvas.h"
+#include "drill/drill.h"
 #include "platform/host/settings.h"
 #include "platform/testing/testing.h"
 
 #include <cstdlib>
-#include <cstring>
+#include <cwchar>
 #include <vector>
 
 namespace {
@@ -56,9 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   plat::testing::setAutoAnswerBoxes(true);
   plat::settings().codePage = (data[0] & 0x10) ? CP_UTF8 : 932;
   plat::settings().fixedFont = (data[0] & 0x20) != 0;
-  std::memset(&appContext, 0, sizeof appContext);
-  std::memset(&drillProgress, 0, sizeof drillProgress);
-  errorShown = 0;
+  ResetAppGlobals();
 
   WNDCLASSW wc = {};
   wc.lpfnWndProc = DefWindowProcW;
@@ -94,11 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   appContext.progress = &drillProgress;
   drillProgress.total = appContext.wordCount;
 
-  TextCanvas c{};
-  c.capacity = uint32_t(limits.llen);
-  c.lineLengths = static_cast<int32_t*>(LocalAlloc(LPTR, sizeof(int32_t) * (c.capacity + 1)));
-  Check(c.lineLengths != nullptr);
-  canvas = &c;
+  Check(MakeCanvas());
+  TextCanvas& c = *canvas;
   GetClientRect(hwnd, &appContext.clientRect);
   HDC windowDC = GetDC(hwnd);
   HBITMAP bitmap = CreateCompatibleBitmap(windowDC, client.w, client.h);
@@ -138,11 +136,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (going) compose(SCREEN_FINISHED);
 
-  DeleteDC(c.memDC);
-  LocalFree(c.lineLengths);
-  canvas = nullptr;
-  std::memset(&appContext, 0, sizeof appContext);
-  std::memset(&drillProgress, 0, sizeof drillProgress);
+  ReleaseCanvas();
+  ResetAppGlobals();
   plat::testing::reset();
   return 0;
 }

@@ -7,6 +7,7 @@
 // the next 3 bits a screen for the "show screen" event.
 #include "app/context.h"
 #include "books/state_files.h"
+#include "drill/drill.h"
 #include "platform/host/settings.h"
 #include "platform/testing/testing.h"
 #include "tests/support/app_state.h"
@@ -55,9 +56,7 @@ void Fresh(int32_t bcount) {
   appContext.screen = SCREEN_TITLE;
   appContext.screenRequested = SCREEN_TITLE;
   appContext.progress = &drillProgress;
-  drillProgress.bookSelected =
-      static_cast<int32_t*>(LocalAlloc(LPTR, sizeof(int32_t) * (size_t(bcount) + 1)));
-  if (!drillProgress.bookSelected) abort();
+  if (!MakeDrillProgress(drillProgress, bcount)) abort();
   drillProgress.bookSelected[bcount] = kSentinel;
 }
 
@@ -124,8 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!std::equal(flags.begin(), flags.end(), drillProgress.bookSelected)) abort();
   }
 
-  LocalFree(drillProgress.bookSelected);
-  drillProgress.bookSelected = nullptr;
+  ReleaseDrillProgress(drillProgress);
   plat::testing::reset();
   return 0;
 }

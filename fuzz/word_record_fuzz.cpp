@@ -35,8 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   plat::testing::reset();
   plat::settings().codePage = (data[2] & 1) ? CP_UTF8 : 932;
   const bool tail = data[2] & 2;
-  std::memset(&appContext, 0, sizeof appContext);
-  errorShown = 0;
+  ResetAppGlobals();
   appContext.qlen = 1 + data[0] % 64;
   appContext.mcount = kMaxLines;
   const uint32_t capacity = data[1] % 128;

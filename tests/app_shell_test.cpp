@@ -4,6 +4,8 @@
 #include "tests/support/app_state.h"
 #include "tests/support/program_fixture.h"
 
+#include "app/init_context.h"
+#include "app/main_window.h"
 #include "platform/host/faults.h"
 #include "platform/window/objects.h"
 #include "platform/host/settings.h"
@@ -50,27 +52,15 @@ class ShellTest : public AppFixture {
  protected:
   void SetUp() override {
     AppFixture::SetUp();
-    releaseFixtureTables();
-    std::memset(&appContext, 0, sizeof appContext);
+    releaseTables();
+    ResetAppGlobals();
     instance.resources = kModuleResources;
     instance.resourceCount = kModuleResourceCount;
     writeFile("tavelko.ini", "bcount=9\nbnlen=64\nqlen=10240\nalen=10240\nmcount=9999\nllen=10240\n");
   }
   void TearDown() override {
     if (mainWindow && IsWindow(mainWindow)) SendMessageW(mainWindow, WM_DESTROY, 0, 0);
-    if (canvas) {
-      if (canvas->lineLengths) LocalFree(canvas->lineLengths);
-      LocalFree(canvas);
-      canvas = nullptr;
-    }
-    AppFixture::TearDown();
-  }
-
-  void releaseFixtureTables() {
-    ReleaseAppTables();
-    LocalFree(canvas->lineLengths);
-    delete canvas;
-    canvas = nullptr;
+    AppFixture::TearDown();  // also the canvas, which outlives the window
   }
 
   BOOL start() { return InitInstance(&instance, SW_SHOW); }
@@ -279,6 +269,20 @@ TEST_F(ShellTest, CloseSavesClearsAFinishedDrillAndTearsDownOnce) {
   // A second destroy (a second fatal box) finds nothing left to release.
   SendMessageW(mainWindow, WM_DESTROY, 0, 0);
   expectTornDown();
+}
+
+// The teardown's mark goes with the reset of the globals: a later run in the same process (the
+// next test) saves on its close again.
+TEST_F(ShellTest, ResetAfterATeardownLetsTheNextRunSaveOnClose) {
+  ASSERT_TRUE(start());
+  SendMessageW(mainWindow, WM_CLOSE, 0, 0);
+  expectTornDown();
+
+  AppFixture::TearDown();
+  AppFixture::SetUp();
+  ASSERT_FALSE(exists("tavelko.sav"));
+  MainWndProc(nullptr, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(exists("tavelko.sav"));
 }
 
 TEST_F(ShellTest, FailedSaveOnCloseTearsDownThroughItsReportOnly) {

@@ -2,6 +2,8 @@
 // dialog.
 #include "tests/support/app_fixture.h"
 
+#include "app/main_window.h"
+
 #include "platform/window/objects.h"
 #include "res/resource_ids.h"
 

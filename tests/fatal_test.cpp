@@ -1,6 +1,8 @@
 // The fatal error reporter: the box text, once per run, and the teardown it sends.
 #include "tests/support/app_fixture.h"
 
+#include "app/fatal.h"
+
 #include <string>
 #include <vector>
 

@@ -38,9 +38,7 @@ class LoaderTest : public AppFixture {
     AppFixture::SetUp();
     // The end of a load redraws through the canvas; these tests look at the state it leaves,
     // so they run without one (the redraw is skipped when there is no canvas).
-    LocalFree(canvas->lineLengths);
-    delete canvas;
-    canvas = nullptr;
+    ReleaseCanvas();
   }
 
   // Writes the books and lists them; the selection is by slot.

@@ -4,7 +4,6 @@
 #include "tests/support/app_state.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -22,57 +21,36 @@ void AppFixture::SetUp() {
 }
 
 void AppFixture::TearDown() {
-  if (loadJob) {
-    if (loadJob->file != INVALID_HANDLE_VALUE && loadJob->file != nullptr) CloseHandle(loadJob->file);
-    if (loadJob->readBuf) LocalFree(loadJob->readBuf);
-    LocalFree(loadJob);
-    loadJob = nullptr;
-  }
-  if (appContext.wordData) {
-    LocalFree(appContext.wordData);
-    appContext.wordData = nullptr;
-  }
-  freeTables();
+  ReleaseLoadJob();
+  ReleaseWordData();
+  releaseTables();
   std::error_code ec;
   fs::remove_all(folder, ec);
   plat::testing::reset();
 }
 
-void AppFixture::freeTables() {
+void AppFixture::releaseTables() {
   ReleaseAppTables();
-  if (canvas) {
-    if (canvas->memDC) DeleteDC(canvas->memDC);
-    if (canvas->lineLengths) LocalFree(canvas->lineLengths);
-    delete canvas;
-  }
-  canvas = nullptr;
+  ReleaseDrillProgress(drillProgress);
+  ReleaseCanvas();
 }
 
-void AppFixture::allocTables() {
-  const auto& c = appContext;
-  appContext.lineOffsets =
-      static_cast<uint32_t*>(LocalAlloc(LPTR, sizeof(uint32_t) * (size_t(c.mcount) + 1)));
-  appContext.bookNames = static_cast<WCHAR*>(
-      LocalAlloc(LPTR, sizeof(WCHAR) * (size_t(c.bcount) * size_t(c.bnlen) + 1)));
-  bookFileSizes = static_cast<int32_t*>(LocalAlloc(LPTR, sizeof(int32_t) * (size_t(c.bcount) + 1)));
-  drillProgress.bookSelected =
-      static_cast<int32_t*>(LocalAlloc(LPTR, sizeof(int32_t) * (size_t(c.bcount) + 1)));
-  canvas = new TextCanvas{};
-  canvas->capacity = uint32_t(c.llen);
-  canvas->lineLengths =
-      static_cast<int32_t*>(LocalAlloc(LPTR, sizeof(int32_t) * (size_t(c.llen) + 1)));
+void AppFixture::makeTables() {
+  if (!MakeAppTables() || !MakeDrillProgress(drillProgress, appContext.bcount) || !MakeCanvas()) {
+    FAIL() << "the fixture's tables could not be made";
+  }
 }
 
 void AppFixture::setLimits(int32_t bcount, int32_t bnlen, int32_t qlen, int32_t alen,
                            int32_t mcount, int32_t llen) {
-  freeTables();
+  releaseTables();
   appContext.bcount = bcount;
   appContext.bnlen = bnlen;
   appContext.qlen = qlen;
   appContext.alen = alen;
   appContext.mcount = mcount;
   appContext.llen = llen;
-  allocTables();
+  makeTables();
 }
 
 std::string AppFixture::path(const std::string& name) const { return folder + "/" + name; }

@@ -3,6 +3,10 @@
 #pragma once
 
 #include "app/context.h"
+#include "app/tables.h"
+#include "books/loader.h"
+#include "display/text_canvas.h"
+#include "drill/drill.h"
 #include "platform/testing/testing.h"
 
 #include <gtest/gtest.h>
@@ -13,11 +17,12 @@
 class AppFixture : public ::testing::Test {
  protected:
   // Resets the platform (boxes answered at once, virtual clock at 0), makes a temporary program
-  // folder, zeroes the context and the globals, sets exeDir as InitContext would, the default
-  // limits, and allocates the tables (bookNames, bookFileSizes, lineOffsets, bookSelected, the
-  // canvas with its line table).
+  // folder, resets the application's globals, sets exeDir as InitContext would, the default
+  // limits, and makes the tables as the program does (bookNames, bookFileSizes, lineOffsets,
+  // bookSelected, the canvas with its line table).
   void SetUp() override;
-  // Releases what SetUp and the test left allocated, removes the folder.
+  // Releases what SetUp and the test left allocated (also a load's job and word data), removes
+  // the folder.
   void TearDown() override;
 
   // Sets the limits and remakes the tables for them.
@@ -32,9 +37,11 @@ class AppFixture : public ::testing::Test {
   // The message boxes shown since SetUp, as "caption|text".
   std::vector<std::wstring> boxes() const;
 
+  // Releases the tables that SetUp made (the limit-sized ones, bookSelected, the canvas).
+  void releaseTables();
+
   std::string folder;
 
  private:
-  void freeTables();
-  void allocTables();
+  void makeTables();
 };

@@ -5,10 +5,6 @@
 #include <string>
 
 // Resets the platform (boxes answered at once), points it at the program folder (POSIX path; may
-// be empty), zeroes the context, the progress record and the globals beside them, and sets exeDir
-// as InitContext derives it from the folder.
+// be empty), resets the application's globals and sets exeDir as InitContext derives it from the
+// folder.
 void ResetAppState(const std::string& folder);
-
-// Releases the tables sized by the limits (book names, book sizes, line offsets, selection flags)
-// and clears their pointers; any of them may be missing.
-void ReleaseAppTables();
