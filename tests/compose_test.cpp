@@ -34,7 +34,7 @@ class ComposeTest : public DisplayFixture {
       appContext.lineOffsets[i] = uint32_t(bytes.size());
       bytes += lines[i];
     }
-    if (appContext.wordData) LocalFree(appContext.wordData);
+    ReleaseWordData();
     appContext.wordData = static_cast<uint8_t*>(LocalAlloc(LPTR, bytes.size() + 1));
     std::memcpy(appContext.wordData, bytes.data(), bytes.size());
     appContext.wordDataLen = uint32_t(bytes.size());

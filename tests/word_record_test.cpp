@@ -25,7 +25,7 @@ class WordRecordTest : public AppFixture {
   // Puts text into wordData and indexes every line that ends with a line feed, as the loader
   // does. With indexTail, bytes after the last line feed become one more (damaged) line.
   void SetText(const std::string& text, bool indexTail = false) {
-    if (appContext.wordData) LocalFree(appContext.wordData);
+    ReleaseWordData();
     appContext.wordData = static_cast<uint8_t*>(LocalAlloc(LPTR, text.size() + 1));
     std::copy(text.begin(), text.end(), appContext.wordData);
     appContext.wordDataLen = uint32_t(text.size());
