@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -132,6 +133,99 @@ TEST_F(FilesTest, CreateAlwaysMakesAMissingFile) {
   EXPECT_TRUE(WriteFile(h, "x=1\n", 4, &n, nullptr));
   EXPECT_TRUE(CloseHandle(h));
   EXPECT_EQ(get("new.ini"), "x=1\n");
+}
+
+TEST_F(FilesTest, CreateAlwaysRefusesAReadOnlyFileAndLeavesIt) {
+  // No write bit is the read-only attribute: refused to every user, root included.
+  for (mode_t mode : {0444, 0400, 0555, 0000}) {
+    SCOPED_TRACE(testing::Message() << std::oct << mode);
+    put("a.sav", "kept");
+    ASSERT_EQ(chmod(posix("a.sav").c_str(), mode), 0);
+    EXPECT_EQ(openWrite(L"a.sav"), INVALID_HANDLE_VALUE);
+    struct stat st;
+    ASSERT_EQ(stat(posix("a.sav").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode);
+    ASSERT_EQ(chmod(posix("a.sav").c_str(), 0600), 0);
+    EXPECT_EQ(get("a.sav"), "kept");
+    EXPECT_EQ(entries(), std::vector<std::string>{"a.sav"});
+  }
+}
+
+TEST_F(FilesTest, ReplacedFileKeepsItsModeAndANewOneTakesTheUmask) {
+  auto replace = [&](const std::wstring& name) {
+    HANDLE h = openWrite(name);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD n = 0;
+    ASSERT_TRUE(WriteFile(h, "new", 3, &n, nullptr));
+    ASSERT_TRUE(CloseHandle(h));
+  };
+  auto modeOf = [&](const std::string& name) {
+    struct stat st{};
+    EXPECT_EQ(stat(posix(name).c_str(), &st), 0);
+    return st.st_mode & 07777;
+  };
+  for (mode_t mode : {0600, 0640, 0664, 0200}) {
+    SCOPED_TRACE(testing::Message() << std::oct << mode);
+    put("a.sav", "old");
+    ASSERT_EQ(chmod(posix("a.sav").c_str(), mode), 0);
+    if (mode == 0200 && geteuid() != 0) continue;  // unreadable: refused to a user, see below
+    replace(L"a.sav");
+    EXPECT_EQ(modeOf("a.sav"), mode);
+    ASSERT_EQ(chmod(posix("a.sav").c_str(), 0600), 0);
+    EXPECT_EQ(get("a.sav"), "new");
+  }
+  const mode_t mask = umask(077);
+  replace(L"b.sav");
+  umask(mask);
+  EXPECT_EQ(modeOf("b.sav"), 0600u);
+}
+
+TEST_F(FilesTest, ReplacedFileKeepsItsOwnerAndGroupWhereTheSystemAllows) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root may give a file to another owner";
+  put("a.sav", "old");
+  ASSERT_EQ(chown(posix("a.sav").c_str(), 4321, 4322), 0);
+  ASSERT_EQ(chmod(posix("a.sav").c_str(), 0640), 0);
+  HANDLE h = openWrite(L"a.sav");
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD n = 0;
+  ASSERT_TRUE(WriteFile(h, "new", 3, &n, nullptr));
+  ASSERT_TRUE(CloseHandle(h));
+  struct stat st{};
+  ASSERT_EQ(stat(posix("a.sav").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 4321u);
+  EXPECT_EQ(st.st_gid, 4322u);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(get("a.sav"), "new");
+}
+
+TEST_F(FilesTest, FirstOpenRemovesTheTemporariesOfDeadProcessesOnly) {
+  const pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  ASSERT_GT(dead, 0);
+  ASSERT_EQ(waitpid(dead, nullptr, 0), dead);
+  const std::string d = std::to_string(dead);
+  put(".tavelko.sav." + d + "-0.tmp", "stale");
+  put(".tavelko.ini." + d + "-12.tmp", "stale");
+  put(".tavelko.sav.1-0.tmp", "init still runs");
+  put(".tavelko.sav." + std::to_string(getpid()) + "-7.tmp", "this process's own");
+  put("tavelko.sav." + d + "-0.tmp", "not of the naming");
+  put(".tavelko.sav." + d + "-x.tmp", "not of the naming");
+  fs::create_directory(posix(".dir." + d + "-0.tmp"));
+  fs::create_symlink("tavelko.sav", posix(".link." + d + "-0.tmp"));
+  put("tavelko.sav", "state");
+
+  HANDLE h = openRead(L"tavelko.sav");
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  CloseHandle(h);
+  std::vector<std::string> left = {".dir." + d + "-0.tmp",
+                                   ".link." + d + "-0.tmp",
+                                   ".tavelko.sav." + d + "-x.tmp",
+                                   ".tavelko.sav." + std::to_string(getpid()) + "-7.tmp",
+                                   ".tavelko.sav.1-0.tmp",
+                                   "tavelko.sav",
+                                   "tavelko.sav." + d + "-0.tmp"};
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(entries(), left);
 }
 
 TEST_F(FilesTest, ReadsToTheEndAndThenZero) {

@@ -6,11 +6,15 @@
 // for writing is written to a temporary file beside its target and renamed over the target only
 // when CloseHandle runs after every write succeeded in full; otherwise the temporary file is
 // removed, so a failed save leaves the previous file as it was (unlike Windows, where the target
-// is emptied at once). A directory is never opened. Share modes, security attributes, flags and
+// is emptied at once); the replacing itself is replace.cpp's. As on Windows, CREATE_ALWAYS
+// refuses a read-only file (no write bit) and one this user may not read or write, and leaves it
+// as it is. The first CreateFileW in a program folder removes the temporary files that killed
+// processes left there, before anything in it is read. A directory is never opened. Share modes, security attributes, flags and
 // templates are ignored. Handles are small numbers kept in a table: a stale or foreign handle
 // fails instead of reaching memory.
 #include "platform/host/faults.h"
 #include "platform/files/paths.h"
+#include "platform/files/replace.h"
 #include "platform/host/settings.h"
 #include "platform/host/state_reset.h"
 #include "platform/host/utf8.h"
@@ -114,7 +118,7 @@ struct OpenFile {
 struct FileTable {
   std::map<uintptr_t, OpenFile> open;  // live handles
   uintptr_t next = 1;                  // handle numbers are never reused
-  unsigned tempSerial = 0;             // for unique temporary names
+  std::string cleanedFolder;           // the program folder already rid of stale temporaries
 };
 
 FileTable& table() {
@@ -138,21 +142,6 @@ HANDLE insert(OpenFile f) {
   return h;
 }
 
-std::string folderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-// Makes the rename durable; a folder that cannot be synced is not an error of the save.
-void syncFolder(const std::string& folder) {
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
-}
-
 HANDLE openForReading(const std::string& path) {
   // O_NONBLOCK so that a FIFO does not hang the open; only a regular file is kept.
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -169,44 +158,30 @@ HANDLE openForReading(const std::string& path) {
 }
 
 HANDLE openForReplacing(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (base.empty() || base == "." || base == "..") return INVALID_HANDLE_VALUE;
-  struct stat st;
-  if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return INVALID_HANDLE_VALUE;
-  const std::string folder = folderOf(path);
-  const std::string prefix = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1))
-                             + "." + base + ".";
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string temp = prefix + std::to_string(getpid()) + "-" +
-                             std::to_string(table().tempSerial++) + ".tmp";
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0644);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      return INVALID_HANDLE_VALUE;
-    }
-    OpenFile f;
-    f.fd = fd;
-    f.writing = true;
-    f.target = path;
-    f.temp = temp;
-    return insert(std::move(f));
-  }
-  return INVALID_HANDLE_VALUE;
+  if (!replace::allowed(path)) return INVALID_HANDLE_VALUE;
+  OpenFile f;
+  f.fd = replace::openBeside(path, f.temp);
+  if (f.fd < 0) return INVALID_HANDLE_VALUE;
+  f.writing = true;
+  f.target = path;
+  return insert(std::move(f));
 }
 
 // Closes f; for a file written in full, puts it in its target's place. True on success.
 bool finish(OpenFile& f) {
   if (!f.writing) return close(f.fd) == 0;
-  bool ok = !f.failed && fsync(f.fd) == 0;
-  ok = close(f.fd) == 0 && ok;
-  if (ok && rename(f.temp.c_str(), f.target.c_str()) == 0) {
-    syncFolder(folderOf(f.target));
-    return true;
-  }
-  unlink(f.temp.c_str());
-  // A discarded write is not a failure of the close: the failed write said so already.
-  return f.failed;
+  if (!f.failed) return replace::commit(f.fd, f.temp, f.target);
+  replace::discard(f.fd, f.temp);
+  return true;  // a discarded write is not a failure of the close: the failed write said so
+}
+
+// The temporaries that killed processes left in the program folder go before its files are
+// read, once per folder.
+void removeStaleOnce() {
+  const std::string& folder = settings().programFolder;
+  if (folder.empty() || folder == table().cleanedFolder) return;
+  table().cleanedFolder = folder;
+  replace::removeStale(folder);
 }
 
 }  // namespace
@@ -217,6 +192,7 @@ void resetFiles() {
     if (f.writing) unlink(f.temp.c_str());
   }
   table().open.clear();
+  table().cleanedFolder.clear();
   resetSearches();
 }
 
@@ -232,6 +208,7 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD /*shareMode*/,
   if (!path) return INVALID_HANDLE_VALUE;
   std::string posix;
   if (!plat::toPosixPath(path, posix)) return INVALID_HANDLE_VALUE;
+  plat::removeStaleOnce();
   if (access == GENERIC_READ && creation == OPEN_EXISTING) return plat::openForReading(posix);
   if (access == GENERIC_WRITE && creation == CREATE_ALWAYS) return plat::openForReplacing(posix);
   return INVALID_HANDLE_VALUE;

@@ -1,0 +1,139 @@
+// Replacing a file whole: the temporary file beside the target, its rename into place, and the
+// removal of the temporaries that killed processes left.
+//
+// Unlike Windows, where CREATE_ALWAYS empties the existing file at once, the old file stays as
+// it was until the new one is complete. Like Windows, a read-only file is not replaced: on this
+// system that is a file without any write bit, and it is refused to root as well.
+#include "platform/files/replace.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace plat::replace {
+namespace {
+
+unsigned serial = 0;  // makes the temporaries of one process unique
+
+std::string folderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// Makes the rename durable; a folder that cannot be synced is not an error of the save.
+void syncFolder(const std::string& folder) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+mode_t newFileMode() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+bool allDigits(const std::string& s) {
+  return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// The process id in a temporary's name ".<name>.<pid>-<n>.tmp"; 0 for any other name.
+pid_t ownerOf(const std::string& name) {
+  const std::string suffix = ".tmp";
+  if (name.size() < 8 || name[0] != '.' || name.compare(name.size() - 4, 4, suffix) != 0)
+    return 0;
+  const std::string stem = name.substr(0, name.size() - 4);
+  const size_t dot = stem.rfind('.');
+  const size_t dash = stem.rfind('-');
+  if (dot == 0 || dot == std::string::npos || dash == std::string::npos || dash < dot) return 0;
+  const std::string pid = stem.substr(dot + 1, dash - dot - 1), n = stem.substr(dash + 1);
+  if (!allDigits(pid) || !allDigits(n) || pid.size() > 9) return 0;
+  return pid_t(std::atol(pid.c_str()));
+}
+
+}  // namespace
+
+bool allowed(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return errno == ENOENT;
+  if (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0) return false;
+  return access(path.c_str(), R_OK | W_OK) == 0;
+}
+
+int openBeside(const std::string& target, std::string& temp) {
+  const size_t slash = target.rfind('/');
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  if (base.empty() || base == "." || base == "..") return -1;
+  const std::string prefix = target.substr(0, slash == std::string::npos ? 0 : slash + 1) + "." +
+                             base + "." + std::to_string(getpid()) + "-";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp = prefix + std::to_string(serial++) + ".tmp";
+    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) break;
+  }
+  temp.clear();
+  return -1;
+}
+
+bool commit(int fd, const std::string& temp, const std::string& target) {
+  struct stat old;
+  mode_t mode = newFileMode();
+  if (stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    // The owner first: a change of owner clears the set-id bits that the mode then restores.
+    if (fchown(fd, old.st_uid, old.st_gid) != 0) (void)!fchown(fd, uid_t(-1), old.st_gid);
+    mode = old.st_mode & 07777;
+  }
+  bool ok = fchmod(fd, mode) == 0;
+  ok = fsync(fd) == 0 && ok;
+  ok = close(fd) == 0 && ok;
+  if (ok && rename(temp.c_str(), target.c_str()) == 0) {
+    syncFolder(folderOf(target));
+    return true;
+  }
+  unlink(temp.c_str());
+  return false;
+}
+
+void discard(int fd, const std::string& temp) {
+  close(fd);
+  unlink(temp.c_str());
+}
+
+void removeStale(const std::string& folder) {
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return;
+  const int dirFd = dirfd(dir);
+  while (const dirent* e = readdir(dir)) {
+    const pid_t pid = ownerOf(e->d_name);
+    if (pid <= 0 || pid == getpid()) continue;
+    struct stat st;
+    if (fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_uid != geteuid())
+      continue;
+    // kill with no signal asks only whether the process exists.
+    if (kill(pid, 0) != 0 && errno == ESRCH) unlinkat(dirFd, e->d_name, 0);
+  }
+  closedir(dir);
+}
+
+bool writeAll(int fd, const void* data, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = write(fd, static_cast<const char*>(data) + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += size_t(n);
+  }
+  return true;
+}
+
+}  // namespace plat::replace
