@@ -10,6 +10,7 @@
 // Script syntax: see headless.h. Errors name the script and the line, on one line.
 #include "platform/backends/headless.h"
 #include "platform/backends/png.h"
+#include "platform/host/outputs.h"
 
 #include <time.h>
 
@@ -84,6 +85,7 @@ bool parseLine(const std::string& raw, Command& cmd, std::string& reason) {
     path.erase(0, path.find_first_not_of(" \t"));
     path.erase(path.find_last_not_of(" \t") + 1);
     if (path.empty()) return reason = "shot needs a file name", false;
+    if (std::string why = outputs::refusal(path); !why.empty()) return reason = "shot " + why, false;
     cmd.kind = Command::Shot;
     cmd.path = path;
     return true;

@@ -1,17 +1,30 @@
 // PNG output through libpng: 8-bit RGB (or RGBA), no interlace, rows from the top.
+//
+// The image is made in memory and then written to a temporary file beside the target, which is
+// renamed over it only when it is whole: a shot that fails leaves whatever was there before and
+// removes nothing it did not make. Standard output and standard error are written directly.
 #include "platform/backends/png.h"
+
+#include "platform/files/replace.h"
+#include "platform/host/outputs.h"
 
 #include <png.h>
 
-#include <cstdio>
 #include <vector>
 
 namespace plat {
 
 namespace {
 
+void appendBytes(png_structp png, png_bytep data, png_size_t size) {
+  auto* out = static_cast<std::vector<unsigned char>*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + size);
+}
+
+void noFlush(png_structp) {}
+
 // libpng reports errors by longjmp; nothing with a destructor lives in this frame.
-bool writeRows(FILE* f, const Surface& s, bool alpha, unsigned char* row) {
+bool encode(const Surface& s, bool alpha, unsigned char* row, std::vector<unsigned char>* bytes) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
@@ -23,7 +36,7 @@ bool writeRows(FILE* f, const Surface& s, bool alpha, unsigned char* row) {
     png_destroy_write_struct(&png, &info);
     return false;
   }
-  png_init_io(png, f);
+  png_set_write_fn(png, bytes, appendBytes, noFlush);
   png_set_IHDR(png, info, png_uint_32(s.width), png_uint_32(s.height), 8,
                alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -47,14 +60,18 @@ bool writeRows(FILE* f, const Surface& s, bool alpha, unsigned char* row) {
 bool write(const Surface& s, const std::string& path, bool alpha) {
   if (s.width <= 0 || s.height <= 0 || s.pixels.size() < size_t(s.width) * size_t(s.height))
     return false;
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  std::vector<unsigned char> row(size_t(s.width) * (alpha ? 4 : 3));
-  bool ok = writeRows(f, s, alpha, row.data());
-  ok = (std::fflush(f) == 0) && ok;
-  ok = (std::fclose(f) == 0) && ok;
-  if (!ok) std::remove(path.c_str());
-  return ok;
+  std::vector<unsigned char> row(size_t(s.width) * (alpha ? 4 : 3)), bytes;
+  if (!encode(s, alpha, row.data(), &bytes)) return false;
+  if (const int stream = outputs::standardStream(path); stream >= 0)
+    return replace::writeAll(stream, bytes.data(), bytes.size());
+  std::string temp;
+  const int fd = replace::openBeside(path, temp);
+  if (fd < 0) return false;
+  if (!replace::writeAll(fd, bytes.data(), bytes.size())) {
+    replace::discard(fd, temp);
+    return false;
+  }
+  return replace::commit(fd, temp, path);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/files/codepage.h"
 #include "platform/host/faults.h"
 #include "platform/host/instance.h"
+#include "platform/host/outputs.h"
 #include "platform/host/program_folder.h"
 #include "platform/host/settings.h"
 #include "platform/window/objects.h"
@@ -227,6 +228,7 @@ int PlatformMain(int argc, char** argv, const PlatformApp& app) {
   if (s.headless && s.script.empty()) return fail("--headless needs --script FILE (its input)");
   if (!plat::codePageSupported(s.codePage))
     return fail("--codepage " + std::to_string(s.codePage) + ": no converter for it here");
+  if (std::string refused = plat::outputs::checkOptions(); !refused.empty()) return fail(refused);
 
   static HINSTANCE__ module;
   module.resources = app.resources;
@@ -269,7 +271,7 @@ int plat::fail(const std::string& message) {
 void plat::writeCallCounts() {
   const std::string& path = settings().callCounts;
   if (path.empty()) return;
-  std::FILE* f = std::fopen(path.c_str(), "w");
+  std::FILE* f = outputs::open(path);
   if (!f) {
     std::fprintf(stderr, "tavelko: cannot write %s\n", path.c_str());
     return;

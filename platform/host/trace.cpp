@@ -1,18 +1,21 @@
 #include "platform/host/trace.h"
 
+#include "platform/host/outputs.h"
 #include "platform/host/settings.h"
 
 #include <time.h>
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 
 namespace plat::trace {
 
 namespace {
 
-FILE* file() {
-  static FILE* f = settings().trace.empty() ? nullptr : std::fopen(settings().trace.c_str(), "w");
+FILE*& file() {
+  static FILE* f = settings().trace.empty() ? nullptr : outputs::open(settings().trace);
   return f;
 }
 
@@ -26,8 +29,13 @@ void note(const char* event, const std::string& detail) {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   const uint64_t us = uint64_t(ts.tv_sec) * 1000000 + uint64_t(ts.tv_nsec) / 1000;
-  std::fprintf(f, "%" PRIu64 " %s %s\n", us, event, detail.c_str());
-  std::fflush(f);
+  // A reader that went away (a closed pipe) ends the trace, not the program.
+  if (std::fprintf(f, "%" PRIu64 " %s %s\n", us, event, detail.c_str()) < 0 || std::fflush(f) != 0) {
+    std::fprintf(stderr, "tavelko: the trace %s stopped: %s\n", settings().trace.c_str(),
+                 std::strerror(errno));
+    std::fclose(f);
+    file() = nullptr;
+  }
 }
 
 }  // namespace plat::trace

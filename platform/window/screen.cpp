@@ -9,6 +9,7 @@
 #include "platform/window/screen.h"
 
 #include "platform/backends/backend.h"
+#include "platform/host/outputs.h"
 #include "platform/host/settings.h"
 #include "platform/host/state_reset.h"
 #include "platform/shell/shell_internal.h"
@@ -17,7 +18,9 @@
 #include "platform/window/window_manager.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace plat {
@@ -28,7 +31,7 @@ struct ScreenState {
   bool changed = false;       // markChanged() since the last frame
   unsigned frameNumber = 0;   // frames presented since the reset
   std::FILE* log = nullptr;   // the text log, opened at the first frame
-  bool logFailed = false;     // opening it failed: do not retry every frame
+  bool logFailed = false;     // opening or writing it failed: the log has stopped
   Surface taskbar;            // the taskbar as last drawn, reused while it looks the same
   std::wstring taskbarTitle;
   bool taskbarOk = false;
@@ -165,7 +168,7 @@ void writeLogLine(const Surface& frame, unsigned number) {
   const std::string& path = settings().textLog;
   if (path.empty() || s.logFailed) return;
   if (!s.log) {
-    s.log = std::fopen(path.c_str(), "w");
+    s.log = outputs::open(path);
     if (!s.log) {
       s.logFailed = true;
       std::fprintf(stderr, "tavelko: cannot write the text log %s\n", path.c_str());
@@ -186,8 +189,14 @@ void writeLogLine(const Surface& frame, unsigned number) {
     line += '}';
   }
   line += "]}\n";
-  std::fwrite(line.data(), 1, line.size(), s.log);
-  std::fflush(s.log);
+  // A reader that went away (a closed pipe) stops the log, not the drill.
+  if (std::fwrite(line.data(), 1, line.size(), s.log) != line.size() || std::fflush(s.log) != 0) {
+    std::fprintf(stderr, "tavelko: the text log %s stopped: %s\n", path.c_str(),
+                 std::strerror(errno));
+    std::fclose(s.log);
+    s.log = nullptr;
+    s.logFailed = true;
+  }
 }
 
 }  // namespace
