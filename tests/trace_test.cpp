@@ -1,4 +1,4 @@
-// --trace and --real-clock: the real times of inputs and frames, for measuring the program.
+// --trace and --real-clock: the real times of inputs, frames and ticks, for measuring the program.
 #include "tests/support/program.h"
 
 #include <gtest/gtest.h>
@@ -72,10 +72,18 @@ TEST_F(TraceTest, RealClockMakesALoadTakeItsTicksInRealTime) {
   auto lines = readTrace(trace);
   fs::remove(trace);
   long long enter = 0;
-  for (const auto& t : lines)
+  std::vector<long long> ticks;
+  for (const auto& t : lines) {
     if (t.event == "input") enter = t.us;
+    if (t.event == "tick") {
+      EXPECT_EQ(t.detail, "500");  // the load timer
+      ticks.push_back(t.us);
+    }
+  }
   ASSERT_FALSE(lines.empty());
   EXPECT_GE(lines.back().us - enter, 8 * 10 * 1000);  // eight 10 ms ticks at the least
+  ASSERT_EQ(ticks.size(), 8u);                          // one line for each step's tick
+  EXPECT_GE(ticks.front(), enter);
 }
 
 }  // namespace

@@ -112,6 +112,7 @@ bool takeTimer(MSG& msg) {
   uint64_t late = now - due->deadline;
   due->deadline += (late / due->period + 1) * due->period;
   msg = makeMsg(due->hwnd, WM_TIMER, due->id, reinterpret_cast<LPARAM>(due->proc));
+  if (plat::trace::enabled()) plat::trace::note("tick", std::to_string(due->id));
   return true;
 }
 
