@@ -5,6 +5,7 @@
 // [handles] the stock HFONTs.
 #include "platform/gdi/fonts.h"
 
+#include "platform/gdi/font_cache.h"
 #include "platform/gdi/gdi.h"
 #include "platform/window/objects.h"
 #include "platform/host/settings.h"
@@ -87,8 +88,17 @@ FontFile findJapaneseFont() {
   return found;
 }
 
+// The answer of an earlier run while its file and fontconfig's configuration are unchanged;
+// else fontconfig's, remembered for the next run.
 const FontFile& japaneseFont() {
-  static const FontFile f = findJapaneseFont();
+  static const FontFile f = [] {
+    const std::string cache = fontcache::cachePath();
+    fontcache::Entry e;
+    if (fontcache::lookup(cache, e)) return FontFile{e.path, e.index};
+    FontFile found = findJapaneseFont();
+    if (!found.path.empty()) fontcache::store(cache, found.path, found.index);
+    return found;
+  }();
   return f;
 }
 

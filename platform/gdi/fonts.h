@@ -2,7 +2,9 @@
 //
 // Two kinds. The system font is a Japanese sans-serif face found by fontconfig (asked for with
 // the language "ja" so that kanji take their Japanese shapes) and rendered by FreeType with
-// antialiasing. The fixed-metrics font needs no file: every half-width character (U+0000-U+00FF
+// antialiasing; the file it names is remembered between runs (font_cache.h), so a start does not
+// load fontconfig's configuration while that file and the configuration stay the same. The
+// fixed-metrics font needs no file: every half-width character (U+0000-U+00FF
 // and the half-width kana U+FF61-U+FF9F) is H/2 wide, every other character H wide, and each
 // glyph is a filled box inset by 1 pixel (spaces are empty), so that tests know every pixel.
 //

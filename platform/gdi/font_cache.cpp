@@ -1,0 +1,187 @@
+// The system font's file, remembered between runs. See font_cache.h.
+#include "platform/gdi/font_cache.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace plat::fontcache {
+namespace {
+
+constexpr char kHeader[] = "tavelko font cache 1";
+constexpr size_t kMaxBytes = 8192;  // a cache file is a few hundred bytes
+
+std::string envOr(const char* name, const std::string& fallback) {
+  const char* v = std::getenv(name);
+  return v && *v == '/' ? std::string(v) : fallback;
+}
+
+std::string home() {
+  const char* h = std::getenv("HOME");
+  return h && *h == '/' ? std::string(h) : std::string();
+}
+
+// Whole decimal numbers of at most 19 digits, nothing else.
+bool parseNumber(const std::string& s, uint64_t& out) {
+  if (s.empty() || s.size() > 19) return false;
+  out = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    out = out * 10 + uint64_t(c - '0');
+  }
+  return true;
+}
+
+// "key value": value is the rest of the line after one space.
+bool field(const std::string& line, const char* key, std::string& value) {
+  const std::string k = std::string(key) + ' ';
+  if (line.compare(0, k.size(), k) != 0) return false;
+  value = line.substr(k.size());
+  return true;
+}
+
+bool numberField(const std::string& line, const char* key, uint64_t& out) {
+  std::string v;
+  return field(line, key, v) && parseNumber(v, out);
+}
+
+uint64_t fnv1a(const std::string& s, uint64_t h) {
+  for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
+  return h;
+}
+
+}  // namespace
+
+std::string cachePath() {
+  const std::string base = envOr("XDG_CACHE_HOME", home().empty() ? "" : home() + "/.cache");
+  return base.empty() ? std::string() : base + "/tavelko/font";
+}
+
+std::string configStamp() {
+  const std::string h = home();
+  const std::string config = envOr("XDG_CONFIG_HOME", h.empty() ? "" : h + "/.config");
+  const std::string cache = envOr("XDG_CACHE_HOME", h.empty() ? "" : h + "/.cache");
+  // Installing a font runs fc-cache, which renames its cache files into these folders; a change
+  // of configuration changes the files or folders it reads.
+  const std::vector<std::string> watched = {
+      "/etc/fonts/fonts.conf", "/etc/fonts/conf.d", "/var/cache/fontconfig",
+      config.empty() ? "" : config + "/fontconfig", cache.empty() ? "" : cache + "/fontconfig",
+      h.empty() ? "" : h + "/.fonts.conf", h.empty() ? "" : h + "/.local/share/fonts",
+      h.empty() ? "" : h + "/.fonts"};
+  std::string stamp;
+  uint64_t names = 14695981039346656037ull;
+  for (const std::string& path : watched) {
+    names = fnv1a(path, names) * 31;
+    struct stat st{};
+    char buf[48];
+    if (path.empty() || stat(path.c_str(), &st) != 0)
+      std::snprintf(buf, sizeof buf, "0.0 ");
+    else
+      std::snprintf(buf, sizeof buf, "%lld.%ld ", (long long)st.st_mtim.tv_sec,
+                    (long)st.st_mtim.tv_nsec);
+    stamp += buf;
+  }
+  for (const char* var : {"FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT"}) {
+    const char* v = std::getenv(var);
+    names = fnv1a(v ? v : "-", names) * 31;
+  }
+  return stamp + std::to_string(names);
+}
+
+bool identityOf(const std::string& path, FileIdentity& out) {
+  struct stat st{};
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  out.device = uint64_t(st.st_dev);
+  out.inode = uint64_t(st.st_ino);
+  out.size = uint64_t(st.st_size);
+  out.mtimeSec = int64_t(st.st_mtim.tv_sec);
+  out.mtimeNsec = int64_t(st.st_mtim.tv_nsec);
+  return true;
+}
+
+std::string format(const Entry& e) {
+  std::ostringstream out;
+  out << kHeader << '\n'
+      << "index " << e.index << '\n'
+      << "device " << e.file.device << '\n'
+      << "inode " << e.file.inode << '\n'
+      << "size " << e.file.size << '\n'
+      << "mtime " << e.file.mtimeSec << '\n'
+      << "mtime-ns " << e.file.mtimeNsec << '\n'
+      << "stamp " << e.stamp << '\n'
+      << "path " << e.path << '\n';
+  return out.str();
+}
+
+bool parse(const std::string& bytes, Entry& out) {
+  if (bytes.size() > kMaxBytes || bytes.empty() || bytes.back() != '\n') return false;
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t nl; (nl = bytes.find('\n', start)) != std::string::npos; start = nl + 1)
+    lines.push_back(bytes.substr(start, nl - start));
+  if (lines.size() != 9 || lines[0] != kHeader) return false;
+  uint64_t index = 0, mtime = 0, mtimeNs = 0;
+  if (!numberField(lines[1], "index", index) || index > 0xFFFF ||
+      !numberField(lines[2], "device", out.file.device) ||
+      !numberField(lines[3], "inode", out.file.inode) ||
+      !numberField(lines[4], "size", out.file.size) || !numberField(lines[5], "mtime", mtime) ||
+      mtime > uint64_t(INT64_MAX) || !numberField(lines[6], "mtime-ns", mtimeNs) ||
+      mtimeNs >= 1000000000 || !field(lines[7], "stamp", out.stamp) ||
+      !field(lines[8], "path", out.path))
+    return false;
+  if (out.path.size() < 2 || out.path[0] != '/' || out.path.find('\0') != std::string::npos ||
+      out.path.find('\r') != std::string::npos || out.stamp.empty())
+    return false;
+  out.index = int(index);
+  out.file.mtimeSec = int64_t(mtime);
+  out.file.mtimeNsec = int64_t(mtimeNs);
+  return true;
+}
+
+bool lookup(const std::string& cacheFile, Entry& out) {
+  if (cacheFile.empty()) return false;
+  std::ifstream in(cacheFile, std::ios::binary);
+  if (!in) return false;
+  std::string bytes(kMaxBytes + 1, '\0');
+  in.read(bytes.data(), std::streamsize(bytes.size()));
+  bytes.resize(size_t(in.gcount()));
+  FileIdentity now;
+  return parse(bytes, out) && identityOf(out.path, now) && now == out.file &&
+         out.stamp == configStamp();
+}
+
+bool store(const std::string& cacheFile, const std::string& path, int index) {
+  Entry e;
+  e.path = path;
+  e.index = index;
+  e.stamp = configStamp();
+  if (cacheFile.empty() || path.empty() || path[0] != '/' ||
+      path.find_first_of("\n\r") != std::string::npos || !identityOf(path, e.file))
+    return false;
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(cacheFile).parent_path(), ec);
+  const std::string temp = cacheFile + ".new-" + std::to_string(getpid());
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out << format(e);
+    out.flush();
+    if (!out) {
+      std::remove(temp.c_str());
+      return false;
+    }
+  }
+  if (std::rename(temp.c_str(), cacheFile.c_str()) != 0) {
+    std::remove(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace plat::fontcache
