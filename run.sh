@@ -1,26 +1,51 @@
 #!/usr/bin/env bash
-# Builds the program and starts the drill on a working copy of the sample word books.
-# With no display it runs a short demonstration headless and says where its screenshots are.
+# Builds the program and starts the drill on your word books in the user's data folder, the
+# same folder that an installed tavelko uses, so that cleaning the build loses nothing.
+# `./run.sh --help` shows the program's options; `./run.sh import ...` and `./run.sh missed ...`
+# run those commands on the same folder. With no display it runs a short demonstration headless
+# on a fresh copy of the samples and says where its screenshots are.
 set -euo pipefail
 cd "$(dirname "$0")"
+
+# The folder of an installed program (platform/host/program_folder.h says the same).
+if [[ ${XDG_DATA_HOME:-} == /* ]]; then
+  folder=$XDG_DATA_HOME/tavelko
+else
+  folder=${HOME:?HOME is not set}/.local/share/tavelko
+fi
+echo "Your word books and progress: $folder/"
+
 source tools/setup.sh
 tavelko_setup
 
+echo "Building build/tavelko (the first build takes a few minutes; later ones seconds):"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)" --target tavelko >/dev/null
+cmake --build build -j"$(nproc)" --target tavelko
 
-folder=build/words
-if [ ! -d "$folder" ]; then
-  mkdir -p "$folder"
-  cp examples/books/*.txt "$folder"/
+# Made once, whole, with mode 0700; from then on it is yours and nothing here writes into it.
+# Books and progress from an earlier ./run.sh, which kept them in build/words/, come along.
+if [ ! -e "$folder" ] && [ ! -L "$folder" ]; then
+  seed=examples/books
+  [ -d build/words ] && seed=build/words
+  parent=$(dirname "$folder")
+  (umask 077 && mkdir -p "$parent")
+  fresh=$(mktemp -d "$parent/.tavelko-new-XXXXXX")
+  cp -r "$seed"/. "$fresh"/
+  mv -T "$fresh" "$folder"
+  echo "Made $folder/ with the books of $seed/."
 fi
+
+case "${1:-}" in
+  --help | -h) exec build/tavelko --help ;;
+  import | missed) exec build/tavelko "$1" --dir "$folder" "${@:2}" ;;
+esac
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec build/tavelko --dir "$folder" "$@"
 fi
 
 # The demonstration works on a fresh copy of its own, so that it shows the same drill every time
-# and leaves your progress in build/words/ alone.
+# and leaves your progress alone.
 echo "No display: running the demonstration headless."
 demo=build/demo-words
 shots=build/demo-shots
