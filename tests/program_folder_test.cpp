@@ -93,6 +93,21 @@ TEST_F(ProgramFolderTest, AFolderTheLearnerMadeIsNotSeeded) {
   EXPECT_TRUE(fs::is_empty(root + "/home/data/tavelko"));
 }
 
+// Installed into ~/.local, the samples' folder is the data folder itself.
+TEST_F(ProgramFolderTest, AnInstallIntoTheDataHomeSeedsItsOwnFolderOnce) {
+  markInstalled();
+  setenv("XDG_DATA_HOME", (root + "/prefix/share").c_str(), 1);
+  ASSERT_EQ(choose(), share);
+  EXPECT_EQ(slurp(share + "/a.txt"), "apple,りんご,\n");
+  EXPECT_TRUE(fs::exists(share + "/b.txt"));
+  // The program has started there; a book removed stays removed.
+  std::ofstream(share + "/tavelko.ini") << "bcount=9\n";
+  fs::remove(share + "/a.txt");
+  fs::remove(share + "/b.txt");
+  EXPECT_EQ(choose(), share);
+  EXPECT_FALSE(fs::exists(share + "/a.txt"));
+}
+
 TEST_F(ProgramFolderTest, WithoutAnAbsoluteDataHomeTheFolderIsUnderHome) {
   markInstalled();
   for (const char* value : std::initializer_list<const char*>{"relative/data", "", nullptr}) {

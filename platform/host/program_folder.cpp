@@ -84,6 +84,15 @@ bool makeSeeded(const std::string& folder, const std::string& samples, std::stri
   return true;
 }
 
+// True once the program has started in folder, or when it holds a book already.
+bool hasStarted(const std::string& folder) {
+  std::error_code ec;
+  if (fs::exists(folder + "/tavelko.ini", ec)) return true;
+  for (const fs::directory_entry& e : fs::directory_iterator(folder, ec))
+    if (e.path().extension() == ".txt") return true;
+  return false;
+}
+
 bool isAbsolute(const char* path) { return path && path[0] == '/'; }
 
 }  // namespace
@@ -130,8 +139,15 @@ bool defaultProgramFolder(const std::string& exeDir, std::string& folder, std::s
     error = "no home folder for the word books (HOME is not set); give --dir";
     return false;
   }
-  struct stat st{};
-  if (lstat(folder.c_str(), &st) == 0) return true;  // the learner's now
+  struct stat st{}, installedData{};
+  if (lstat(folder.c_str(), &st) == 0) {
+    // Installed with the prefix ~/.local, the samples' own folder is the data folder: it is
+    // seeded there on its first start, before the program has written its limits file.
+    if (stat(data.c_str(), &installedData) == 0 && installedData.st_dev == st.st_dev &&
+        installedData.st_ino == st.st_ino && !hasStarted(folder))
+      return copySamples(data + "/books", folder, error);
+    return true;  // the learner's now
+  }
   if (errno != ENOENT) {
     error = "cannot use " + folder + ": " + std::strerror(errno);
     return false;

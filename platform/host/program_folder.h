@@ -7,7 +7,9 @@
 // user cannot write, uses the user's data folder instead: $XDG_DATA_HOME/tavelko, or
 // ~/.local/share/tavelko when XDG_DATA_HOME is unset or not absolute. That folder is made with
 // mode 0700 the first time and seeded then with the installed sample books, once: it appears
-// whole or not at all, and no later start writes a book into it.
+// whole or not at all, and no later start writes a book into it. (Installed with the prefix
+// ~/.local, the install's own share/tavelko is that folder; its samples are copied beside
+// books/ on the first start, before the program has written tavelko.ini there.)
 #pragma once
 
 #include <string>
