@@ -211,6 +211,21 @@ TEST_F(ScriptTest, ShotWritesTheFrameLastGivenToPresent) {
   std::filesystem::remove_all(dir);
 }
 
+TEST_F(ScriptTest, OnTheRealClockAWaitRunsATimerThatIsAlreadyOverdue) {
+  // A tick whose deadline passed before the wait began (a slow machine) is due now: the wait
+  // hands it to the loop instead of ending as if no timer were left.
+  plat::HeadlessOptions options;
+  options.realClock = true;
+  auto backend = plat::makeHeadlessBackend(options);
+  std::string error;
+  ASSERT_TRUE(backend->setScript("wait\n", "s", error));
+  const uint64_t overdue = backend->now() - 5;
+  std::vector<plat::InputEvent> events;
+  EXPECT_EQ(backend->waitInput(overdue, events, error), plat::WaitResult::Input);
+  EXPECT_EQ(backend->waitInput(plat::kNoDeadline, events, error), plat::WaitResult::Ended);
+  EXPECT_TRUE(events.empty());
+}
+
 TEST_F(ScriptTest, ThePlatformWithoutABackendFailsLoudly) {
   EXPECT_DEATH(
       {

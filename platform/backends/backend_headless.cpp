@@ -191,7 +191,9 @@ class Headless final : public HeadlessBackend {
             waiting_ = true;
             waitStart_ = now();
           }
-          if (deadline != kNoDeadline && deadline - waitStart_ <= kWaitLimitMs) {
+          // A deadline already past (a tick overdue on the real clock) is due now, not far off.
+          if (deadline != kNoDeadline &&
+              (deadline <= waitStart_ || deadline - waitStart_ <= kWaitLimitMs)) {
             if (realClock_) {
               sleepUntil(deadline);
             } else if (deadline > clock_) {
