@@ -54,7 +54,7 @@ class LoaderTest : public AppFixture {
     loadTimerId = SetTimer(nullptr, 0, kLoadTimerPeriod, LoadTick);
     ASSERT_NE(loadTimerId, 0u);
     appContext.loading = 1;
-    appContext.loadStep = 0;
+    appContext.loadStep = LOAD_CHECK;
     loadAborted = 0;
     appContext.screen = SCREEN_LOADING;
   }
@@ -126,6 +126,7 @@ struct BookCase {
   const char* name;
   std::vector<std::string> books;  // all selected, slots in name order
   Steps readSteps;                 // the ticks from the first open to the first index tick
+                                   // (2 LOAD_OPEN, 3 LOAD_READ)
   std::string text;
 };
 
@@ -175,7 +176,7 @@ TEST_F(LoaderTest, ReadsAndIndexesTheSelectedBooks) {
     EXPECT_EQ(appContext.wordDataLen, reserved);
     EXPECT_EQ(Text(), c.text);
     EXPECT_EQ(Offsets(), LineStarts(c.text));
-    EXPECT_EQ(steps.end()[-1], 5);
+    EXPECT_EQ(steps.end()[-1], LOAD_FINISH);
     for (auto& [name, bytes] : books) std::filesystem::remove(path(name));
     for (size_t i = 0; i < c.books.size(); ++i) drillProgress.bookSelected[i] = 0;
     plat::testing::reset();
@@ -319,7 +320,7 @@ TEST_F(LoaderTest, ListingAgainDuringTheLoadCannotOverrunTheText) {
   Books({{"a.txt", Lines(3)}, {"b.txt", Lines(3)}});
   Select({0, 1});
   Start();
-  while (appContext.loadStep != 3) Tick();
+  while (appContext.loadStep != LOAD_READ) Tick();
   const uint32_t reserved = appContext.wordDataLen;
   // Both books grow and are listed again while the first is being read.
   writeFile("a.txt", std::string(3000, 'a') + "\n");
@@ -445,7 +446,7 @@ class LoaderRedrawTest : public DisplayFixture {
     appContext.loading = 1;
     appContext.screen = SCREEN_LOADING;
     while (appContext.loading == 1) {
-      if (fatalBeforeTheEnd && appContext.loadStep == 5) errorShown = 1;
+      if (fatalBeforeTheEnd && appContext.loadStep == LOAD_FINISH) errorShown = 1;
       LoadTick(hwnd, WM_TIMER, loadTimerId, 0);
     }
   }

@@ -294,13 +294,13 @@ TEST_F(StateMachineTest, RandomOrderWithOneWordAlwaysShowsWordZero) {
 // Starting a load on the title.
 TEST_F(StateMachineTest, EnterOnTitleStartsTheLoadTimer) {
   put({T});
-  appContext.loadStep = 4;
+  appContext.loadStep = LOAD_INDEX;
   loadAborted = 1;
   EXPECT_EQ(InputHandler.EnterAction(nullptr), 1);
   EXPECT_EQ(appContext.screen, SCREEN_LOADING);
   EXPECT_NE(loadTimerId, 0u);
   EXPECT_EQ(appContext.loading, 1);
-  EXPECT_EQ(appContext.loadStep, 0);
+  EXPECT_EQ(appContext.loadStep, LOAD_CHECK);
   EXPECT_EQ(loadAborted, 0);
   EXPECT_EQ(plat::faults::count(plat::faults::Call::SetTimer), 1u);
   EXPECT_TRUE(boxes().empty());
@@ -319,9 +319,9 @@ TEST_F(StateMachineTest, LoadTimerIsId500OnTheWindowTickingTheLoaderEvery10Ms) {
   EXPECT_EQ(loadTimerId, 500u);
   // Books are listed, so the loader's first step only moves on to the next.
   ASSERT_TRUE(plat::testing::advanceClock(9));
-  EXPECT_EQ(appContext.loadStep, 0);
+  EXPECT_EQ(appContext.loadStep, LOAD_CHECK);
   ASSERT_TRUE(plat::testing::advanceClock(1));
-  EXPECT_EQ(appContext.loadStep, 1);
+  EXPECT_EQ(appContext.loadStep, LOAD_PREPARE);
   EXPECT_TRUE(KillTimer(hwnd, 500));
   DestroyWindow(hwnd);
 }
@@ -330,12 +330,12 @@ TEST_F(StateMachineTest, EnterOnTitleDuringALoadStartsNoSecondTimer) {
   put({T});
   loadTimerId = 500;
   appContext.loading = 1;
-  appContext.loadStep = 3;
+  appContext.loadStep = LOAD_READ;
   EXPECT_EQ(InputHandler.EnterAction(nullptr), 1);
   EXPECT_EQ(appContext.screen, SCREEN_LOADING);
   EXPECT_EQ(plat::faults::count(plat::faults::Call::SetTimer), 0u);
   EXPECT_EQ(loadTimerId, 500u);
-  EXPECT_EQ(appContext.loadStep, 3);
+  EXPECT_EQ(appContext.loadStep, LOAD_READ);
 }
 
 TEST_F(StateMachineTest, FailedTimerIsReportedAndStillShowsLoading) {
