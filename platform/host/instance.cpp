@@ -1,18 +1,29 @@
 // One running instance per program folder, across processes.
 //
-// The first top-level application window that has a class and a title is announced on a
-// Unix-domain stream socket, "tavelko-<hash of the program folder>.sock", in the user's runtime
-// directory ($XDG_RUNTIME_DIR, else /tmp/tavelko-<uid>, made with mode 0700; either must be a
-// directory of the user's that nobody else can enter). A small thread answers on it, so that a
-// second process gets its answer even while this one waits for input:
+// The guard is a lock that the system takes atomically: flock on "tavelko-<hash>.lock" in the
+// user's private directory, else on the program folder itself. The first process that asks for
+// a running instance (FindWindowW) or makes a top-level window takes it and keeps it until it
+// ends; any number of starts at once thus leave exactly one running. A process that finds the
+// lock taken knows that another instance runs, whether or not it can reach it.
 //
-//   "find\t<class>\t<title>\n"  -> "yes\n" or "no\n"   (each name "=text" in UTF-8, or "*": any)
-//   "raise\n"                  -> "ok\n"               (the window comes to the front)
+// The private directory is $XDG_RUNTIME_DIR, else $TMPDIR/tavelko-<uid> (/tmp without TMPDIR),
+// made with mode 0700. It must be a directory (never a link, checked with lstat and opened
+// without following one) that the user owns and nobody else can write; what another user
+// planted there first is not used. Where there is none, a second start is still refused, and it
+// says in one line on standard error that it cannot bring the first to the front.
 //
-// Both ends check the peer's user id (SO_PEERCRED) before they believe or obey it. A raise is
-// only noted by the thread; the user-interface thread carries it out when it next takes a
-// message (serviceRequests), so windows are touched by one thread only. A socket file without
-// a listener is stale (its process died) and is removed.
+// The holder of the lock announces its first top-level application window with a class and a
+// title on a Unix-domain stream socket beside the lock, "tavelko-<hash>.sock". A thread answers
+// on it, so that a second process gets its answer even while this one waits for input:
+//
+//   "find\t<class>\t<title>\n"  -> "yes\n", "no\n" (another window), or "wait\n" (no window now)
+//   "raise\n"                  -> "ok\n" or "no\n"  (the window comes to the front)
+//
+// (each name "=text" in UTF-8, or "*": any). Both ends check the peer's user id (SO_PEERCRED)
+// before they believe or obey it, and a peer that says nothing is dropped after a short time
+// without holding up the others. A raise is only noted by the thread; the user-interface thread
+// carries it out when it next takes a message (serviceRequests), so windows are touched by one
+// thread only.
 #include "platform/host/instance.h"
 
 #include "platform/host/settings.h"
@@ -20,11 +31,14 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -33,11 +47,15 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace plat::instance {
 namespace {
 
-constexpr int kTimeoutMs = 2000;  // a peer that does not answer within this is not there
+constexpr int kReplyTimeoutMs = 2000;  // a running instance that does not answer within this
+constexpr int kPeerTimeoutMs = 500;    // a peer that has not sent its request within this
+constexpr int kStartWaitMs = 2000;     // how long a second start waits for the first's socket
+constexpr size_t kMaxPeers = 16;       // requests served at once; more wait in the backlog
 
 struct Announced {
   std::mutex lock;            // guards the names, read by the answering thread
@@ -49,6 +67,7 @@ struct Announced {
 struct InstanceState {
   HWND window = nullptr;          // the announced window (user-interface thread only)
   Announced names;
+  int lockFd = -1;                // the held lock of the program folder
   int listenFd = -1;
   int stopPipe[2] = {-1, -1};     // a byte here ends the answering thread
   std::string path;               // the socket this process listens on
@@ -56,7 +75,7 @@ struct InstanceState {
   std::atomic<bool> raiseRequested{false};
   bool exitHook = false;          // reset() is registered with atexit
   HWND__ remote;                  // what FindWindowW returns for another process's window
-  std::string remotePath;         // that process's socket
+  std::string remotePath;         // that process's socket; empty when it cannot be reached
 };
 
 InstanceState& state() {
@@ -65,6 +84,12 @@ InstanceState& state() {
 }
 
 std::string utf8(const wchar_t* text) { return toUtf8Lossy(text); }
+
+uint64_t nowMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return uint64_t(ts.tv_sec) * 1000 + uint64_t(ts.tv_nsec) / 1000000;
+}
 
 // "*" for any, "=name" for a name; false when the name cannot travel in one request field.
 bool field(const wchar_t* name, std::string& out) {
@@ -78,33 +103,92 @@ bool field(const wchar_t* name, std::string& out) {
   return true;
 }
 
-bool privateDir(const std::string& dir) {
+// A directory of this user's that nobody else can write.
+bool isPrivate(const struct stat& st) {
+  return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 022) == 0;
+}
+
+// Opens dir without following a link; -1 unless it is private.
+int openPrivate(const std::string& dir) {
   struct stat st{};
-  return lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() &&
-         (st.st_mode & 077) == 0;
+  if (lstat(dir.c_str(), &st) != 0 || !isPrivate(st)) return -1;
+  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (fstat(fd, &st) != 0 || !isPrivate(st)) {
+    close(fd);
+    return -1;
+  }
+  return fd;
 }
 
-// The directory of the sockets; made when create is set. Empty when there is no safe one.
-std::string socketDir(bool create) {
+// The private directory, opened (fd set) when there is one; made when create is set.
+std::string privateDir(bool create, int& fd) {
+  fd = -1;
   const char* xdg = std::getenv("XDG_RUNTIME_DIR");
-  if (xdg && xdg[0] == '/' && privateDir(xdg)) return xdg;
-  std::string dir = "/tmp/tavelko-" + std::to_string(getuid());
-  if (create && mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {};
-  return privateDir(dir) ? dir : std::string();
+  if (xdg && xdg[0] == '/' && (fd = openPrivate(xdg)) >= 0) return xdg;
+  const char* tmp = std::getenv("TMPDIR");
+  std::string dir = tmp && tmp[0] == '/' ? tmp : "/tmp";
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  dir += "/tavelko-" + std::to_string(geteuid());
+  if (create) mkdir(dir.c_str(), 0700);
+  if ((fd = openPrivate(dir)) >= 0) return dir;
+  return {};
 }
 
-std::string pathFor(bool create) {
-  const std::string& folder = settings().programFolder;
-  if (folder.empty()) return {};
-  std::string dir = socketDir(create);
-  if (dir.empty()) return {};
+// "tavelko-<hash of the program folder>" and the suffix.
+std::string nameFor(const std::string& folder, const char* suffix) {
   uint64_t h = 1469598103934665603ull;  // FNV-1a
   for (unsigned char c : folder) h = (h ^ c) * 1099511628211ull;
   char name[64];
-  std::snprintf(name, sizeof name, "/tavelko-%016llx.sock", static_cast<unsigned long long>(h));
-  std::string path = dir + name;
+  std::snprintf(name, sizeof name, "tavelko-%016llx%s", static_cast<unsigned long long>(h), suffix);
+  return name;
+}
+
+std::string socketPathFor(bool create) {
+  const std::string& folder = settings().programFolder;
+  if (folder.empty()) return {};
+  int dirFd = -1;
+  std::string dir = privateDir(create, dirFd);
+  if (dirFd >= 0) close(dirFd);
+  if (dir.empty()) return {};
+  std::string path = dir + "/" + nameFor(folder, ".sock");
   if (path.size() >= sizeof(sockaddr_un{}.sun_path)) return {};
   return path;
+}
+
+enum class Lock { Taken, Busy, None };
+
+// Takes the program folder's lock for this process unless another process holds it. None when
+// no lock can be had at all (no program folder, or the system refuses locks).
+Lock takeLock() {
+  auto& s = state();
+  if (s.lockFd >= 0) return Lock::Taken;
+  const std::string& folder = settings().programFolder;
+  if (folder.empty()) return Lock::None;
+  int dirFd = -1;
+  privateDir(true, dirFd);
+  int fd = -1;
+  if (dirFd >= 0) {
+    fd = openat(dirFd, nameFor(folder, ".lock").c_str(),
+                O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+    close(dirFd);
+    struct stat st{};
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid())) {
+      close(fd);
+      fd = -1;
+    }
+  } else {
+    fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  }
+  if (fd < 0) return Lock::None;
+  while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    const bool busy = errno == EWOULDBLOCK;
+    close(fd);
+    return busy ? Lock::Busy : Lock::None;
+  }
+  s.lockFd = fd;
+  return Lock::Taken;
 }
 
 sockaddr_un addressOf(const std::string& path) {
@@ -117,11 +201,11 @@ sockaddr_un addressOf(const std::string& path) {
 bool peerIsUs(int fd) {
   ucred cred{};
   socklen_t len = sizeof cred;
-  return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == getuid();
+  return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == geteuid();
 }
 
 void setTimeouts(int fd) {
-  timeval tv{kTimeoutMs / 1000, (kTimeoutMs % 1000) * 1000};
+  timeval tv{kReplyTimeoutMs / 1000, (kReplyTimeoutMs % 1000) * 1000};
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
   setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
 }
@@ -168,33 +252,74 @@ std::string answer(const std::string& request) {
     if (tab == std::string::npos) return "no\n";
     std::string cls = request.substr(5, tab - 5), title = request.substr(tab + 1);
     std::lock_guard<std::mutex> hold(s.names.lock);
-    bool yes = s.names.alive && matches(cls, s.names.className) && matches(title, s.names.title);
+    if (!s.names.alive) return "wait\n";
+    bool yes = matches(cls, s.names.className) && matches(title, s.names.title);
     return yes ? "yes\n" : "no\n";
   }
   return "no\n";
 }
 
-void answerLoop(int listenFd, int stopFd) {
+struct Peer {
+  int fd;
+  uint64_t deadline;   // dropped when its request is not complete by then
+  std::string request;
+};
+
+// Reads what peer has sent; true when it is done with (answered, gone, or too long).
+bool serve(Peer& peer) {
+  char buf[512];
   for (;;) {
-    pollfd fds[2] = {{listenFd, POLLIN, 0}, {stopFd, POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      return;
+    const ssize_t n = recv(peer.fd, buf, sizeof buf, MSG_DONTWAIT);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno != EAGAIN && errno != EWOULDBLOCK;
+    if (n == 0) return true;
+    peer.request.append(buf, size_t(n));
+    if (const size_t end = peer.request.find('\n'); end != std::string::npos) {
+      sendAll(peer.fd, answer(peer.request.substr(0, end)));
+      return true;
     }
-    if (fds[1].revents) return;
-    if (!(fds[0].revents & POLLIN)) continue;
-    int fd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) continue;
-    setTimeouts(fd);
-    std::string request;
-    if (peerIsUs(fd) && readLine(fd, request)) sendAll(fd, answer(request));
-    close(fd);
+    if (peer.request.size() > 4096) return true;
   }
 }
 
-// Connects to the socket at path; -1 when nobody listens there. A stale socket of ours is
-// removed on the way.
-int connectTo(const std::string& path) {
+void answerLoop(int listenFd, int stopFd) {
+  std::vector<Peer> peers;
+  for (;;) {
+    std::vector<pollfd> fds = {{stopFd, POLLIN, 0},
+                               {listenFd, short(peers.size() < kMaxPeers ? POLLIN : 0), 0}};
+    uint64_t next = UINT64_MAX;
+    for (const Peer& p : peers) {
+      fds.push_back({p.fd, POLLIN, 0});
+      next = std::min(next, p.deadline);
+    }
+    const uint64_t now = nowMs();
+    const int wait = next == UINT64_MAX ? -1 : int(next > now ? next - now : 0);
+    if (poll(fds.data(), fds.size(), wait) < 0 && errno != EINTR) break;
+    if (fds[0].revents) break;
+    for (size_t i = peers.size(); i-- > 0;) {
+      const bool done = (fds[2 + i].revents && serve(peers[i])) || nowMs() >= peers[i].deadline;
+      if (done) {
+        close(peers[i].fd);
+        peers.erase(peers.begin() + std::ptrdiff_t(i));
+      }
+    }
+    if (fds[1].revents & POLLIN) {
+      const int fd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd < 0) continue;
+      if (!peerIsUs(fd)) {
+        close(fd);
+        continue;
+      }
+      setTimeouts(fd);  // bounds the reply's send
+      peers.push_back({fd, nowMs() + kPeerTimeoutMs, {}});
+    }
+  }
+  for (const Peer& p : peers) close(p.fd);
+}
+
+// Connects to the socket at path; -1 when nobody of this user's listens there. Without the
+// lock's word on it, a stale socket of ours is removed on the way.
+int connectTo(const std::string& path, bool removeStale) {
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
   sockaddr_un a = addressOf(path);
@@ -202,8 +327,8 @@ int connectTo(const std::string& path) {
     int err = errno;
     close(fd);
     struct stat st{};
-    if (err == ECONNREFUSED && lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) &&
-        st.st_uid == getuid())
+    if (removeStale && err == ECONNREFUSED && lstat(path.c_str(), &st) == 0 &&
+        S_ISSOCK(st.st_mode) && st.st_uid == geteuid())
       unlink(path.c_str());
     return -1;
   }
@@ -215,27 +340,49 @@ int connectTo(const std::string& path) {
   return fd;
 }
 
-std::string ask(const std::string& path, const std::string& request) {
-  int fd = connectTo(path);
-  if (fd < 0) return {};
+std::string ask(int fd, const std::string& request) {
   std::string reply;
   if (!sendAll(fd, request) || !readLine(fd, reply)) reply.clear();
   close(fd);
   return reply;
 }
 
+// Asks the instance that holds the lock. It may have no window to answer for yet, or no socket,
+// while it is still starting: tries again for a while. With takeWhenFree, an instance that ended
+// in the meantime leaves its lock to this process, and the reply is "free". Empty when no
+// answer came.
+std::string askRunning(const std::string& path, const std::string& request, bool takeWhenFree) {
+  const uint64_t deadline = nowMs() + kStartWaitMs;
+  for (;;) {
+    const int fd = path.empty() ? -1 : connectTo(path, false);
+    if (fd >= 0) {
+      std::string reply = ask(fd, request);
+      if (reply != "wait" || nowMs() >= deadline) return reply;
+    } else if (path.empty() || nowMs() >= deadline) {
+      return {};
+    }
+    if (takeWhenFree && takeLock() == Lock::Taken) return "free";
+    const timespec pause{0, 10 * 1000 * 1000};
+    nanosleep(&pause, nullptr);
+  }
+}
+
 void exitHook() { reset(); }
 
 void startAnswering(HWND hwnd) {
   auto& s = state();
-  std::string path = pathFor(true);
+  const Lock lock = takeLock();
+  if (lock == Lock::Busy) return;  // another instance runs; it stays the one that answers
+  std::string path = socketPathFor(true);
   if (path.empty()) return;
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return;
+  // The lock's holder owns the name: a socket there was left by a process that died.
+  if (lock == Lock::Taken) unlink(path.c_str());
   sockaddr_un a = addressOf(path);
   bool bound = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
   if (!bound && errno == EADDRINUSE) {
-    int other = connectTo(path);  // removes the socket when it is stale
+    int other = connectTo(path, true);  // removes the socket when it is stale
     if (other >= 0) {
       close(other);  // another instance got there first; it stays the one that answers
       close(fd);
@@ -261,6 +408,14 @@ void startAnswering(HWND hwnd) {
     s.exitHook = true;
     std::atexit(exitHook);
   }
+}
+
+HWND remoteWindow(LPCWSTR className, LPCWSTR title, const std::string& path) {
+  auto& s = state();
+  s.remotePath = path;
+  s.remote.className = className ? className : L"";
+  s.remote.title = title ? title : L"";
+  return &s.remote;
 }
 
 }  // namespace
@@ -289,24 +444,47 @@ void windowDestroyed(HWND hwnd) {
 HWND findRemote(LPCWSTR className, LPCWSTR title) {
   auto& s = state();
   if (s.listenFd >= 0) return nullptr;  // this process is the running instance
-  std::string path = pathFor(false), cls, name;
-  if (path.empty() || !field(className, cls) || !field(title, name)) return nullptr;
-  if (ask(path, "find\t" + cls + "\t" + name + "\n") != "yes") return nullptr;
-  s.remotePath = path;
-  s.remote.className = className ? className : L"";
-  s.remote.title = title ? title : L"";
-  return &s.remote;
+  std::string cls, name;
+  if (!field(className, cls) || !field(title, name)) return nullptr;
+  const std::string request = "find\t" + cls + "\t" + name + "\n";
+  switch (takeLock()) {
+    case Lock::Taken: {
+      // This process is the instance now, and owns the socket's name: a socket there was left
+      // by a process that died.
+      if (const std::string path = socketPathFor(false); !path.empty()) unlink(path.c_str());
+      return nullptr;
+    }
+    case Lock::Busy: {
+      // Another instance runs. Only a window of other names is not found; one that cannot be
+      // reached is there all the same.
+      const std::string path = socketPathFor(false);
+      const std::string reply = askRunning(path, request, true);
+      if (reply == "no" || reply == "free") return nullptr;
+      return remoteWindow(className, title, reply == "yes" ? path : std::string());
+    }
+    case Lock::None: {
+      const std::string path = socketPathFor(false);
+      const int fd = path.empty() ? -1 : connectTo(path, true);
+      if (fd < 0 || ask(fd, request) != "yes") return nullptr;
+      return remoteWindow(className, title, path);
+    }
+  }
+  return nullptr;
 }
 
 bool isRemote(HWND hwnd) { return hwnd && hwnd == &state().remote; }
 
 bool raiseRemote(HWND hwnd) {
   auto& s = state();
-  if (!isRemote(hwnd) || s.remotePath.empty()) return false;
-  return ask(s.remotePath, "raise\n") == "ok";
+  if (!isRemote(hwnd)) return false;
+  if (!s.remotePath.empty() && askRunning(s.remotePath, "raise\n", false) == "ok") return true;
+  std::fprintf(stderr,
+               "tavelko: another instance runs in %s; it cannot be brought to the front\n",
+               settings().programFolder.c_str());
+  return false;
 }
 
-std::string socketPath() { return pathFor(false); }
+std::string socketPath() { return socketPathFor(false); }
 
 void serviceRequests() {
   auto& s = state();
@@ -326,6 +504,11 @@ void reset() {
       *fd = -1;
     }
   if (!s.path.empty()) unlink(s.path.c_str());
+  // The lock goes last: the next holder must not find this process's socket in use.
+  if (s.lockFd >= 0) {
+    close(s.lockFd);
+    s.lockFd = -1;
+  }
   s.path.clear();
   s.window = nullptr;
   s.raiseRequested = false;

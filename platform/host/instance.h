@@ -1,9 +1,11 @@
 // Internal: one running instance per program folder (instance.cpp owns it).
 //
-// The first top-level application window with a class and a title is announced on a Unix-domain
-// socket of the user's, named after the program folder; FindWindowW in another process of the
-// same folder finds it there and SetForegroundWindow asks it to come to the front. Both ends
-// check that the peer runs as the same user before they believe or obey it.
+// The guard is a lock of the program folder that the system takes atomically, held by the
+// running instance until it ends. Its first top-level application window with a class and a
+// title is announced on a Unix-domain socket in a private directory of the user's; FindWindowW
+// in another process of the same folder finds it there and SetForegroundWindow asks it to come
+// to the front. Both ends check that the peer runs as the same user before they believe or obey
+// it.
 #pragma once
 
 #include "platform/window/objects.h"
@@ -18,11 +20,15 @@ void windowChanged(HWND hwnd);
 void windowDestroyed(HWND hwnd);
 
 // Asks a running instance of the same program folder for a window of that class and title
-// (null: any). Returns a handle standing for the remote window, or null when there is none.
+// (null: any). Returns a handle standing for the remote window, or null when there is none;
+// null also means that this process now holds the lock, and so is the running instance. While
+// another process holds the lock, only a window of other names is not found: one that cannot be
+// reached is there all the same.
 HWND findRemote(LPCWSTR className, LPCWSTR title);
 // True for a handle that findRemote returned.
 bool isRemote(HWND hwnd);
-// Asks the instance behind a remote handle to bring its window to the front.
+// Asks the instance behind a remote handle to bring its window to the front; when it cannot be
+// reached, says so in one line on standard error and returns false.
 bool raiseRemote(HWND hwnd);
 
 // The message loop calls this before it takes a message: a raise request that arrived from
@@ -32,7 +38,8 @@ void serviceRequests();
 // The socket path for the current program folder, empty when there is no safe place for it.
 std::string socketPath();
 
-// Stops announcing (closes and removes the socket). Part of a test's reset and of exit.
+// Stops announcing (closes and removes the socket) and lets the lock go. Part of a test's reset
+// and of exit.
 void reset();
 
 }  // namespace plat::instance
