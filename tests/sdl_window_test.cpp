@@ -1,7 +1,8 @@
-// The real program in a real SDL window on a virtual X server: keys and clicks sent through the
-// X server reach the drill, a resize of the window resizes the device screen, and the exit
-// command saves and ends the program. What was drawn is read from the text log; the window's
-// pixels and icon are read back from the X server.
+// The real program in a real SDL window on a virtual X server: keys, clicks and the wheel sent
+// through the X server reach the drill, a resize of the window resizes the device screen (not
+// below the window's minimum size), the window fits the screen it opens on, and the exit command
+// saves and ends the program. What was drawn is read from the text log; the window's pixels,
+// place, icon and class are read back from the X server.
 //
 // Skipped when Xvfb or xdotool are not installed (the pixels also need ImageMagick's import).
 #include "tests/support/program.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -118,8 +120,16 @@ TEST(SdlNoDisplayTest, EndsWithStatusTwoAndOneLine) {
   EXPECT_NE(lines[0].find("display"), std::string::npos) << lines[0];
 }
 
+// A window's place and size on the screen, from xdotool.
+struct Geometry {
+  int x = -1, y = -1, width = 0, height = 0;
+};
+
 class SdlWindowTest : public ::testing::Test {
  protected:
+  // The virtual screen: big enough for a window of scale 2.
+  virtual std::string screenSize() const { return "1600x1600"; }
+
   void SetUp() override {
     if (!onPath("Xvfb") || !onPath("xdotool")) GTEST_SKIP() << "Xvfb or xdotool not installed";
     char tmpl[] = "/tmp/tavelko-sdl-XXXXXX";
@@ -131,7 +141,7 @@ class SdlWindowTest : public ::testing::Test {
       const std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
       if (access(lock.c_str(), F_OK) == 0 || access(sock.c_str(), F_OK) == 0) continue;
       display = ":" + std::to_string(n);
-      xvfb = spawn({"Xvfb", display, "-screen", "0", "1600x1600x24", "-nolisten", "tcp"});
+      xvfb = spawn({"Xvfb", display, "-screen", "0", screenSize() + "x24", "-nolisten", "tcp"});
       ASSERT_GT(xvfb, 0);
       for (int i = 0; i < 250 && access(sock.c_str(), F_OK) != 0; ++i) {
         if (waitFor(xvfb, 0) != -1) break;  // it ended: the number was taken after all
@@ -158,6 +168,49 @@ class SdlWindowTest : public ::testing::Test {
       }
     }
     if (!folder.empty()) fs::remove_all(folder);
+    for (const char* side : {".log", ".err", ".supp"}) fs::remove(folder + side);
+  }
+
+  // Starts the program on the virtual display with a text log (log) and standard error in err.
+  void startApp(const std::vector<std::string>& options) {
+    log = folder + ".log";
+    err = folder + ".err";
+    // Under the leak checker: libdbus, which SDL's video start opens, keeps a buffer it never
+    // frees when no session bus answers.
+    const std::string suppressions = folder + ".supp";
+    std::ofstream(suppressions) << "leak:libdbus-1.so\n";
+    std::vector<std::string> args = {TAVELKO_EXE, "--dir", folder, "--text-log", log};
+    args.insert(args.end(), options.begin(), options.end());
+    app = spawn(args,
+                {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11",
+                 "LSAN_OPTIONS=suppressions=" + suppressions},
+                {}, err);
+    ASSERT_GT(app, 0);
+  }
+
+  // Ends the program started last (as if killed) and returns the lines of its standard error.
+  std::vector<std::string> stopApp() {
+    if (app > 0 && waitFor(app, 0) == -1) {
+      kill(app, SIGKILL);
+      waitFor(app, 2000);
+    }
+    app = -1;
+    std::ifstream in(err);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+  Geometry geometry(const std::string& window) {
+    // "Window N\n  Position: X,Y (screen: 0)\n  Geometry: WxH"
+    const std::string text = xdotool("getwindowgeometry " + window);
+    Geometry g;
+    const size_t at = text.find("Position: "), size = text.find("Geometry: ");
+    if (at == std::string::npos || size == std::string::npos ||
+        std::sscanf(text.c_str() + at, "Position: %d,%d", &g.x, &g.y) != 2 ||
+        std::sscanf(text.c_str() + size, "Geometry: %dx%d", &g.width, &g.height) != 2)
+      return Geometry{};
+    return g;
   }
 
   std::string xdotool(const std::string& args) {
@@ -205,7 +258,7 @@ class SdlWindowTest : public ::testing::Test {
     return out;
   }
 
-  std::string folder, display, log;
+  std::string folder, display, log, err;
   pid_t xvfb = -1, app = -1;
 };
 
@@ -217,15 +270,11 @@ const ShownText* textOf(const ShownFrame& f, const std::string& needle) {
 
 // At scale 2 each device pixel is a 2 x 2 block of window pixels, and the frame fills the window
 // (the soft keys at the device screen's bottom are at the window's bottom). The window has the
-// application's 32 x 32 icon.
-TEST_F(SdlWindowTest, ShowsTheFrameScaledAndTheIcon) {
-  if (!onPath("import")) GTEST_SKIP() << "ImageMagick's import not installed";
-  log = folder + ".log";
-  const std::string suppressions = folder + ".supp";
-  std::ofstream(suppressions) << "leak:libdbus-1.so\n";
-  app = spawn({TAVELKO_EXE, "--dir", folder, "--scale", "2", "--text-log", log},
-              {"DISPLAY=" + display, "LSAN_OPTIONS=suppressions=" + suppressions});
-  ASSERT_GT(app, 0);
+// application's 32 x 32 icon and the class that the desktop file names, so that the desktop
+// groups it under that entry.
+TEST_F(SdlWindowTest, ShowsTheFrameScaledWithTheIconAndClass) {
+  if (!onPath("import") || !onPath("xprop")) GTEST_SKIP() << "ImageMagick or xprop not installed";
+  startApp({"--scale", "2"});
   size_t seen = 0;
   ASSERT_NE(waitFrame([](const ShownFrame& f) { return f.has("MENU"); }, seen), nullptr);
   const std::string window = xdotool("search --sync --name '^Tavelko$'");
@@ -261,21 +310,14 @@ TEST_F(SdlWindowTest, ShowsTheFrameScaledAndTheIcon) {
   const std::string icon = capture("DISPLAY=" + display + " xprop -id " + window +
                                    " -notype 32c _NET_WM_ICON 2>/dev/null");
   EXPECT_EQ(icon.rfind("_NET_WM_ICON = 32, 32,", 0), 0u) << icon.substr(0, 80);
-  fs::remove(suppressions);
+  EXPECT_EQ(capture("DISPLAY=" + display + " xprop -id " + window + " WM_CLASS 2>/dev/null"),
+            "WM_CLASS(STRING) = \"tavelko\", \"tavelko\"");
 }
 
 TEST_F(SdlWindowTest, KeysClicksAndResizeReachTheDrillAndExitSaves) {
   std::ofstream(folder + "/words.txt", std::ios::binary)
       << toShiftJis("apple,りんご,果物\nbook,本,読むもの\n");
-  log = folder + ".log";
-  // Under the leak checker: libdbus, which SDL's video start opens, keeps a buffer it never
-  // frees when no session bus answers.
-  const std::string suppressions = folder + ".supp";
-  std::ofstream(suppressions) << "leak:libdbus-1.so\n";
-  app = spawn({TAVELKO_EXE, "--dir", folder, "--scale", "2", "--text-log", log},
-              {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11",
-               "LSAN_OPTIONS=suppressions=" + suppressions});
-  ASSERT_GT(app, 0);
+  startApp({"--scale", "2"});
   size_t seen = 0;
   const ShownFrame* f = waitFrame([](const ShownFrame& f) { return f.has("MENU"); }, seen);
   ASSERT_NE(f, nullptr) << "no title frame";
@@ -329,8 +371,165 @@ TEST_F(SdlWindowTest, KeysClicksAndResizeReachTheDrillAndExitSaves) {
   struct stat st;
   ASSERT_EQ(stat((folder + "/tavelko.sav").c_str(), &st), 0);
   EXPECT_EQ(st.st_size, 60);
-  fs::remove(log);
-  fs::remove(suppressions);
+}
+
+// The lines of paged text in the main window's client area, top to bottom (a device screen of
+// the given height: the title bar and the menu bar are 52 pixels each).
+std::vector<std::string> pagedLines(const ShownFrame& f, int screenHeight = 640) {
+  std::vector<std::string> out;
+  for (const ShownText& t : f.texts)
+    if (t.x == 10 && t.y >= 52 && t.y < screenHeight - 52) out.push_back(t.text);
+  return out;
+}
+
+// The mouse wheel gives one up or down key a notch: it moves the cursor on the book list and
+// scrolls a long answer a line at a time. PageDown and PageUp give as many down or up keys as
+// text lines fit on the page, so PageDown brings the line below the page to its top.
+TEST_F(SdlWindowTest, WheelAndPageKeysScrollALongAnswer) {
+  std::string explanation;
+  for (int i = 1; i <= 1400; ++i) explanation += (i > 1 ? " " : "") + std::to_string(1000 + i);
+  std::ofstream(folder + "/1long.txt", std::ios::binary)
+      << toShiftJis("long,長い答え," + explanation + "\n");
+  std::ofstream(folder + "/2other.txt", std::ios::binary) << toShiftJis("a,b,c\n");
+  startApp({"--fixed-font"});
+  size_t seen = 0;
+  ASSERT_NE(waitFrame([](const ShownFrame& f) { return f.has("MENU"); }, seen), nullptr);
+  const std::string window = xdotool("search --sync --name '^Tavelko$'");
+  ASSERT_FALSE(window.empty());
+  xdotool("windowfocus --sync " + window);
+  xdotool("mousemove --window " + window + " 240 320");
+
+  auto step = [&](const std::string& input, const std::function<bool(const ShownFrame&)>& ok) {
+    xdotool(input);
+    return waitFrame(ok, seen);
+  };
+  // On the book list, the cursor row is drawn in other colours than the rest.
+  auto cursorOn = [](const char* name, const char* other) {
+    return [=](const ShownFrame& f) {
+      const ShownText *a = textOf(f, name), *b = textOf(f, other);
+      return a && b && a->bg != "#ffffff" && b->bg == "#ffffff";
+    };
+  };
+  ASSERT_NE(step("key F2", [](const ShownFrame& f) { return f.has("単語ファイル"); }), nullptr);
+  ASSERT_NE(step("key Down Return", cursorOn("1long", "2other")), nullptr) << "no book list";
+  ASSERT_NE(step("click 5", cursorOn("2other", "1long")), nullptr) << "wheel down on the list";
+  ASSERT_NE(step("click 4", cursorOn("1long", "2other")), nullptr) << "wheel up on the list";
+  ASSERT_NE(step("key Return", [](const ShownFrame& f) { return f.has("◎"); }), nullptr);
+  ASSERT_NE(step("key F1", [](const ShownFrame& f) { return !f.has("1long"); }), nullptr);
+  ASSERT_NE(step("key F1", [](const ShownFrame& f) { return f.has("PAGE 1/1"); }), nullptr);
+  const ShownFrame* f = step("key F1", [](const ShownFrame& f) { return f.has("【回答】"); });
+  ASSERT_NE(f, nullptr) << "no answer page";
+  const std::vector<std::string> top = pagedLines(*f);
+  const size_t page = top.size();
+  ASSERT_GT(page, 10u) << f->joined();
+
+  auto firstLineIs = [](const std::string& line) {
+    return [line](const ShownFrame& f) {
+      const auto lines = pagedLines(f);
+      return !lines.empty() && lines[0] == line;
+    };
+  };
+  ASSERT_NE(step("click 5", firstLineIs(top[1])), nullptr) << "one notch is not one line";
+  f = step("click --repeat 2 5", firstLineIs(top[3]));
+  ASSERT_NE(f, nullptr) << "three notches are not three lines";
+  const std::vector<std::string> third = pagedLines(*f);
+  ASSERT_EQ(third.size(), page);
+  ASSERT_NE(step("click --repeat 3 4", firstLineIs(top[0])), nullptr) << "wheel up";
+  // The line below the first page is the page's line count down: line `page - 3` of the page
+  // that starts at line 3.
+  ASSERT_NE(step("key Next", firstLineIs(third[page - 3])), nullptr)
+      << "PageDown did not move by one page of " << page << " lines";
+  ASSERT_NE(step("key Prior", firstLineIs(top[0])), nullptr) << "PageUp did not come back";
+}
+
+// The window cannot be made smaller than half the device screen: a smaller size is refused
+// (the window goes back to the minimum) and the device screen never gets smaller than half.
+TEST_F(SdlWindowTest, ResizeBelowTheMinimumIsRefused) {
+  startApp({"--scale", "2"});
+  size_t seen = 0;
+  ASSERT_NE(waitFrame([](const ShownFrame& f) { return f.has("MENU"); }, seen), nullptr);
+  const std::string window = xdotool("search --sync --name '^Tavelko$'");
+  ASSERT_FALSE(window.empty());
+  xdotool("windowsize " + window + " 100 100");
+  // The device screen at its smallest, 240 x 320: the soft keys 38 pixels above its bottom.
+  const ShownFrame* f = waitFrame([](const ShownFrame& f) {
+    const ShownText* enter = textOf(f, "ENTER");
+    return enter && enter->y < 602;
+  }, seen);
+  ASSERT_NE(f, nullptr) << "the resize did not reach the device screen";
+  EXPECT_EQ(textOf(*f, "ENTER")->y, 320 - 38);
+  Geometry g;
+  for (int i = 0; i < 100; ++i) {
+    g = geometry(window);
+    if (g.width >= 480 && g.height >= 640) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(g.width, 480);
+  EXPECT_EQ(g.height, 640);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  for (const ShownFrame& later : frames()) {
+    const ShownText* enter = textOf(later, "ENTER");
+    if (!enter) continue;
+    EXPECT_GE(enter->y, 320 - 38) << "the device screen was squeezed below half";
+  }
+}
+
+// A screen smaller than the windows asked for: 800 x 900 pixels.
+class SdlSmallScreenTest : public SdlWindowTest {
+ protected:
+  std::string screenSize() const override { return "800x900"; }
+};
+
+// The window opens centred and wholly on the screen. A scale that does not fit is lowered to
+// the largest that fits, with one line on standard error that names it; a scale that fits is
+// kept without a word. The device screen stays the size asked for.
+TEST_F(SdlSmallScreenTest, WindowFitsTheScreenCentred) {
+  struct Case {
+    std::vector<std::string> options;
+    int screenWidth, screenHeight;
+    double largest;  // the largest scale that fits, 0 when the one asked for fits
+  };
+  const Case cases[] = {
+      {{"--scale", "3"}, 480, 640, 900.0 / 640},
+      {{"--scale", "1"}, 480, 640, 0},
+      {{"--screen", "1000x480"}, 1000, 480, 800.0 / 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options.back());
+    std::vector<std::string> options = c.options;
+    options.push_back("--fixed-font");
+    startApp(options);
+    size_t seen = 0;
+    ASSERT_NE(waitFrame([](const ShownFrame& f) { return f.has("MENU"); }, seen), nullptr);
+    const std::string window = xdotool("search --sync --name '^Tavelko$'");
+    ASSERT_FALSE(window.empty());
+    const Geometry g = geometry(window);
+    const std::vector<ShownFrame> all = frames();
+    const ShownText* enter = all.empty() ? nullptr : textOf(all.back(), "ENTER");
+    const std::vector<std::string> lines = stopApp();
+
+    double scale = 1;
+    if (c.largest > 0) {
+      ASSERT_EQ(lines.size(), 1u);
+      const size_t at = lines[0].find("using scale ");
+      ASSERT_NE(at, std::string::npos) << lines[0];
+      scale = std::atof(lines[0].c_str() + at + 12);
+      EXPECT_LE(scale, c.largest) << lines[0];
+      EXPECT_GT(scale, c.largest - 0.02) << lines[0];
+    } else {
+      EXPECT_TRUE(lines.empty()) << lines[0];
+    }
+    EXPECT_NEAR(g.width, c.screenWidth * scale, 1.0);
+    EXPECT_NEAR(g.height, c.screenHeight * scale, 1.0);
+    EXPECT_GE(g.x, 0);
+    EXPECT_GE(g.y, 0);
+    EXPECT_LE(g.x + g.width, 800);
+    EXPECT_LE(g.y + g.height, 900);
+    EXPECT_NEAR(g.x, (800 - g.width) / 2, 1);
+    EXPECT_NEAR(g.y, (900 - g.height) / 2, 1);
+    ASSERT_NE(enter, nullptr);
+    EXPECT_EQ(enter->y, c.screenHeight - 38) << "the device screen changed size";
+  }
 }
 
 }  // namespace
