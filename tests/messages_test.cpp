@@ -315,6 +315,46 @@ TEST_F(MessagesTest, KeyGoesDownThenUpToTheKeyTargetWithCtrlInBit24) {
   EXPECT_EQ((got[2].lParam >> 24) & 1, 0);
 }
 
+// A page is one up or down key for each line of text that fits in the main window's client
+// area: its height less 20 pixels of margin, over the font's line height plus 2; at least one.
+TEST_F(MessagesTest, PageGivesOneKeyForEachTextLineThatFits) {
+  static std::vector<WPARAM>* sink;
+  std::vector<WPARAM> keys;
+  sink = &keys;
+  handler = [](HWND, UINT m, WPARAM w, LPARAM) -> LRESULT {
+    if (m == WM_KEYDOWN) sink->push_back(w);
+    return 0;
+  };
+  plat::settings().fixedFont = true;  // 9 point: 24 pixels high at 192 dpi, 12 at 96
+  struct Case {
+    int dpi, screenHeight;
+    UINT vk;
+    size_t keys;
+  } cases[] = {
+      // The window fills the screen below the 52-pixel title bar.
+      {192, 640, VK_DOWN, 21},   // client 588: 568 / 26
+      {192, 640, VK_UP, 21},
+      {96, 640, VK_DOWN, 40},    // 568 / 14
+      {192, 200, VK_DOWN, 4},    // client 148: 128 / 26
+      {192, 90, VK_DOWN, 1},     // client 38: no whole line, still one
+      {192, 640, VK_RETURN, 0},  // a page of anything else is nothing
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.dpi) + " dpi, " + std::to_string(c.screenHeight) + " high");
+    plat::settings().dpi = c.dpi;
+    plat::wm::screenResized(480, c.screenHeight);
+    ASSERT_TRUE(plat::testing::runUntilIdle());
+    keys.clear();
+    plat::InputEvent page;
+    page.type = plat::InputEvent::Page;
+    page.vk = c.vk;
+    plat::testing::sendInput(page);
+    ASSERT_TRUE(plat::testing::runUntilIdle());
+    EXPECT_EQ(keys.size(), c.keys);
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), WPARAM(c.vk)), std::ptrdiff_t(keys.size()));
+  }
+}
+
 LRESULT CALLBACK BarProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   if (m == WM_KEYDOWN) events.push_back("bar " + std::to_string(w));
   if (m == WM_LBUTTONDOWN)

@@ -18,6 +18,8 @@ namespace plat {
 struct InputEvent {
   enum Type {
     Key,        // a key press: vk (with ctrl for Ctrl+key); the platform makes its release
+    Page,       // a page up or down (vk VK_UP or VK_DOWN): the platform makes one press of vk
+                // for each text line that fits in the main window
     Tap,        // a press of the pointer at x, y (device pixels)
     Close,      // the desktop window's close button
     Resize,     // the device screen becomes width x height

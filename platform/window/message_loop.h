@@ -12,9 +12,10 @@ namespace plat::loop {
 // WM_QUIT taken inside is posted again and ends the loop.
 void runModal(HWND owner, const bool& done);
 
-// Queues input from the backend as messages (keys to wm::keyTarget(), taps to the window under
-// the point as WM_LBUTTONDOWN/UP in its client coordinates, close as WM_CLOSE to the foreground
-// window or to an open modal box).
+// Queues input from the backend as messages (keys to wm::keyTarget(), a page as one up or
+// down key for each text line that fits in the main window's client area, taps to the window
+// under the point as WM_LBUTTONDOWN/UP in its client coordinates, close as WM_CLOSE to the
+// foreground window or to an open modal box).
 void queueInput(const InputEvent& e);
 
 // Takes the next message without waiting, in GetMessageW's order; false when there is none.

@@ -299,6 +299,39 @@ bool takesInput(HWND w) {
   return true;
 }
 
+void queueKey(UINT vk, bool ctrl) {
+  // Bit 24 carries Ctrl, which TranslateAcceleratorW reads.
+  LPARAM down = 1 | (ctrl ? LPARAM(1) << 24 : 0);
+  LPARAM up = down | (LPARAM(1) << 30) | LPARAM(uint32_t(1) << 31);
+  if ((vk == VK_F1 || vk == VK_F2) && !wm::modalBox()) {
+    if (HWND bar = wm::menuBarOf(wm::foregroundApp()); bar && bar->visible) {
+      queueIn(bar, WM_KEYDOWN, vk, down);
+      return;
+    }
+  }
+  HWND target = wm::keyTarget();
+  if (!target) return;
+  queueIn(target, WM_KEYDOWN, vk, down);
+  queueIn(target, WM_KEYUP, vk, up);
+}
+
+// The text lines that a page of the main window shows: its client height, less a margin of 10
+// pixels above and below, over the line step of text (the font's line height and 2 pixels
+// between lines). The text font is the one every device context starts with, as the
+// application selects no other. At least 1.
+int linesPerPage() {
+  RECT client{};
+  HWND app = wm::foregroundApp();
+  if (!app || !GetClientRect(app, &client)) return 1;
+  TEXTMETRICW tm{};
+  HDC dc = CreateCompatibleDC(nullptr);
+  const bool measured = dc && GetTextMetricsW(dc, &tm);
+  if (dc) DeleteDC(dc);
+  const LONG step = tm.tmHeight + tm.tmExternalLeading + 2;
+  if (!measured || step <= 2) return 1;
+  return std::max<LONG>(1, (client.bottom - 20) / step);
+}
+
 }  // namespace
 
 // How an input event reads in the trace.
@@ -312,6 +345,7 @@ std::string traceName(const InputEvent& e) {
         if (e.vk == vk && !e.ctrl) return name;
       return (e.ctrl ? "CTRL+" : "") + std::string(1, char(e.vk));
     }
+    case InputEvent::Page: return e.vk == VK_UP ? "PAGEUP" : "PAGEDOWN";
     case InputEvent::Tap: return "tap";
     case InputEvent::Close: return "close";
     case InputEvent::Resize: return "resize";
@@ -322,23 +356,14 @@ std::string traceName(const InputEvent& e) {
 void queueInput(const InputEvent& e) {
   if (trace::enabled()) trace::note("input", traceName(e));
   switch (e.type) {
-    case InputEvent::Key: {
-      // Bit 24 carries Ctrl, which TranslateAcceleratorW reads.
-      LPARAM down = 1 | (e.ctrl ? LPARAM(1) << 24 : 0);
-      LPARAM up = down | (LPARAM(1) << 30) | LPARAM(uint32_t(1) << 31);
-      HWND target = nullptr;
-      if ((e.vk == VK_F1 || e.vk == VK_F2) && !wm::modalBox()) {
-        if (HWND bar = wm::menuBarOf(wm::foregroundApp()); bar && bar->visible) {
-          queueIn(bar, WM_KEYDOWN, e.vk, down);
-          return;
-        }
-      }
-      target = wm::keyTarget();
-      if (!target) return;
-      queueIn(target, WM_KEYDOWN, e.vk, down);
-      queueIn(target, WM_KEYUP, e.vk, up);
+    case InputEvent::Key:
+      queueKey(e.vk, e.ctrl);
       return;
-    }
+    case InputEvent::Page:
+      // Up and down keys only: a page means nothing new to the application.
+      if (e.vk != VK_UP && e.vk != VK_DOWN) return;
+      for (int n = linesPerPage(); n > 0; --n) queueKey(e.vk, false);
+      return;
     case InputEvent::Tap: {
       if (screen::tapTaskbar(e.x, e.y)) return;
       HWND w = wm::windowAt(e.x, e.y);
