@@ -9,6 +9,8 @@ int main(int argc, char** argv) {
   app.winMain = WinMain;
   app.iconId = IDI_APP;
   app.title = "Tavelko";
+  app.windowClass = "tavelko";
+  app.appId = "org.tavelko.Tavelko";
   app.moduleName = "tavelko.exe";
   return PlatformMain(argc, argv, app);
 }

@@ -445,7 +445,7 @@ TEST_F(SdlWindowTest, WheelAndPageKeysScrollALongAnswer) {
 // The window cannot be made smaller than half the device screen: a smaller size is refused
 // (the window goes back to the minimum) and the device screen never gets smaller than half.
 TEST_F(SdlWindowTest, ResizeBelowTheMinimumIsRefused) {
-  startApp({"--scale", "2"});
+  startApp({"--scale", "2", "--fixed-font"});
   size_t seen = 0;
   ASSERT_NE(waitFrame([](const ShownFrame& f) { return f.has("MENU"); }, seen), nullptr);
   const std::string window = xdotool("search --sync --name '^Tavelko$'");

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 struct FitCase {
@@ -18,6 +20,8 @@ struct FitCase {
   plat::Area client;
   int minWidth, minHeight;
 };
+
+void PrintTo(const FitCase& c, std::ostream* os) { *os << c.what; }
 
 const FitCase kCases[] = {
     {"fits below a panel, with a title bar", {0, 27, 1920, 1053}, {30, 1, 1, 1}, 480, 640, 1.5,

@@ -67,10 +67,12 @@ struct WindowIcon {
   std::vector<uint32_t> pixels;
 };
 
-// What the SDL backend needs: the window's title (UTF-8) and icon, the device screen and the
-// window's size over it.
+// What the SDL backend needs: the window's title (UTF-8), class names and icon, the device
+// screen and the window's size over it.
 struct SdlOptions {
   std::string title;
+  std::string windowClass;  // X11 WM_CLASS; empty: SDL's default (the executable's name)
+  std::string appId;        // Wayland application id; empty: SDL's default
   WindowIcon icon;          // none when empty
   int screenWidth = 480;
   int screenHeight = 640;

@@ -2,25 +2,34 @@
 // the mouse.
 //
 // Implemented:
-//   - A resizable window of the device screen times the scale, with the title and icon it was
-//     made with. Each
-//     frame is copied into the window's own surface, nearest-neighbour scaled by the scale, and
-//     shown with SDL_UpdateWindowSurface: no renderer, so no GL start-up (tens of ms).
+//   - A resizable window of the device screen times the scale, with the title, class names and
+//     icon it was made with. Each frame is copied into the window's own surface,
+//     nearest-neighbour scaled by the scale, and shown with SDL_UpdateWindowSurface: no
+//     renderer, so no GL start-up (tens of ms).
+//   - The window opens centred in the usable area of the display under the pointer, with the
+//     window manager's borders inside it too; a scale that does not fit is lowered to the
+//     largest that does (window_fit.h), with one line on standard error. It cannot be made
+//     smaller than half the device screen: the minimum is set on the window, and a smaller size
+//     that arrives anyway (no window manager enforces it) is put back.
 //   - Without a display (no DISPLAY or WAYLAND_DISPLAY, or none answers) start fails with one
 //     line instead of falling back to SDL's invisible offscreen driver.
 //   - Keys: arrows, Return and keypad Enter, F1, F2, Escape, Ctrl+A and Ctrl+Q (as 'A' and 'Q'
 //     with ctrl). Other keys are not the device's and are dropped.
+//   - PageUp and PageDown are a page up or down; each notch of the mouse wheel is one up or
+//     down key.
 //   - A press of any mouse button is a tap at device pixels (window pixels / scale).
 //   - The close button is Close; a new window size is Resize to that size / scale.
 // Timing: SDL_WaitEventTimeout has woken late in some SDL versions. waitInput measures how late
 // each wait wakes, waits only until that much before the deadline, and sleeps the rest in 1 ms
 // steps while polling, so timers fire within about a millisecond of their deadline.
 #include "platform/backends/backend.h"
+#include "platform/backends/window_fit.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -34,6 +43,10 @@ struct SdlState {
   bool shown = false;                // a frame has been copied into the surface
   std::vector<int> columns;          // for each window column, the frame column it shows
   double scale = 1.0;                // window pixels per device pixel
+  int screenW = 0, screenH = 0;      // the device screen the window was made for
+  int madeW = 0, madeH = 0;          // the window size made for it
+  int minW = 1, minH = 1;            // the smallest window size allowed
+  int refusedW = 0, refusedH = 0;    // the last size below the minimum that was put back
   uint32_t lateMs = 1;               // how late SDL_WaitEventTimeout woke recently (decays)
 };
 
@@ -110,6 +123,51 @@ int toDevice(int windowPixels) {
   return int(std::floor(windowPixels / S().scale));
 }
 
+// The window became w x h: the device screen becomes that size over the scale. A size below
+// the minimum is put back to it once (a window manager enforces the minimum itself; without one
+// nothing else does), and the device screen is never made smaller than the minimum's.
+bool resized(int w, int h, std::vector<InputEvent>& out) {
+  SdlState& s = S();
+  if (w < s.minW || h < s.minH) {
+    if (w != s.refusedW || h != s.refusedH) SDL_SetWindowSize(s.window, std::max(w, s.minW),
+                                                              std::max(h, s.minH));
+    s.refusedW = w;
+    s.refusedH = h;
+    w = std::max(w, s.minW);
+    h = std::max(h, s.minH);
+  } else {
+    s.refusedW = s.refusedH = 0;
+  }
+  // The old surface is freed by SDL; the next frame (of the new size) goes to the new one.
+  s.surface = SDL_GetWindowSurface(s.window);
+  s.shown = false;
+  InputEvent ev;
+  ev.type = InputEvent::Resize;
+  if (w == s.madeW && h == s.madeH) {
+    // The size made for the device screen: that screen, whatever the rounding of the scale.
+    ev.width = s.screenW;
+    ev.height = s.screenH;
+  } else {
+    // Whole device pixels only; the epsilon keeps 336 / 1.4 at 240.
+    ev.width = int(std::floor(w / s.scale + 1e-9));
+    ev.height = int(std::floor(h / s.scale + 1e-9));
+  }
+  if (ev.width <= 0 || ev.height <= 0) return false;
+  out.push_back(ev);
+  return true;
+}
+
+// The wheel's notches as up (away from the user) or down keys, as many as it turned.
+bool wheel(const SDL_MouseWheelEvent& w, std::vector<InputEvent>& out) {
+  int notches = w.direction == SDL_MOUSEWHEEL_FLIPPED ? -w.y : w.y;
+  notches = std::clamp(notches, -100, 100);  // a runaway device, not a hand
+  InputEvent ev;
+  ev.type = InputEvent::Key;
+  ev.vk = notches > 0 ? VK_UP : VK_DOWN;
+  for (int n = std::abs(notches); n > 0; --n) out.push_back(ev);
+  return notches != 0;
+}
+
 // Appends the device event for e, if it is one. Returns false for events the device has not.
 bool translate(const SDL_Event& e, std::vector<InputEvent>& out) {
   InputEvent ev;
@@ -118,13 +176,7 @@ bool translate(const SDL_Event& e, std::vector<InputEvent>& out) {
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
         ev.type = InputEvent::Close;
       } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-        // The old surface is freed by SDL; the next frame (of the new size) goes to the new one.
-        S().surface = SDL_GetWindowSurface(S().window);
-        S().shown = false;
-        ev.type = InputEvent::Resize;
-        ev.width = toDevice(e.window.data1);
-        ev.height = toDevice(e.window.data2);
-        if (ev.width <= 0 || ev.height <= 0) return false;
+        return resized(e.window.data1, e.window.data2, out);
       } else {
         // The surface still holds the last frame: show it again.
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED && S().surface && S().shown)
@@ -146,6 +198,11 @@ bool translate(const SDL_Event& e, std::vector<InputEvent>& out) {
         case SDLK_F1: ev.vk = VK_F1; break;
         case SDLK_F2: ev.vk = VK_F2; break;
         case SDLK_ESCAPE: ev.vk = VK_ESCAPE; break;
+        case SDLK_PAGEUP:
+        case SDLK_PAGEDOWN:
+          ev.type = InputEvent::Page;
+          ev.vk = e.key.keysym.sym == SDLK_PAGEUP ? VK_UP : VK_DOWN;
+          break;
         case SDLK_a:
         case SDLK_q:
           if (!ctrl) return false;
@@ -157,6 +214,8 @@ bool translate(const SDL_Event& e, std::vector<InputEvent>& out) {
       }
       break;
     }
+    case SDL_MOUSEWHEEL:
+      return wheel(e.wheel, out);
     case SDL_MOUSEBUTTONDOWN:
       ev.type = InputEvent::Tap;
       ev.x = toDevice(e.button.x);
@@ -196,21 +255,65 @@ class SdlBackend : public Backend {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // A plain software window surface: no GL context behind it.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // The class names that the desktop file gives, so that the desktop shows the window under
+    // its entry. SDL 2 reads them from the environment when it starts; a user's own setting
+    // stays.
+    if (!options_.windowClass.empty())
+      setenv("SDL_VIDEO_X11_WMCLASS", options_.windowClass.c_str(), 0);
+    if (!options_.appId.empty()) setenv("SDL_VIDEO_WAYLAND_WMCLASS", options_.appId.c_str(), 0);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
       error = std::string("cannot open a window: ") + SDL_GetError();
       return false;
     }
-    const int w = std::max(1, int(std::lround(options_.screenWidth * s.scale)));
-    const int h = std::max(1, int(std::lround(options_.screenHeight * s.scale)));
-    s.window = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_UNDEFINED,
-                                SDL_WINDOWPOS_UNDEFINED, w, h, SDL_WINDOW_RESIZABLE);
-    if (s.window) s.surface = SDL_GetWindowSurface(s.window);
-    if (!s.window || !s.surface) {
+    s.screenW = options_.screenWidth;
+    s.screenH = options_.screenHeight;
+    // Made hidden where it fits, then shown: it never appears off the screen.
+    Area usable;
+    const bool fits = usableArea(usable);
+    WindowFit fit = fits ? fitWindow(usable, {}, s.screenW, s.screenH, s.scale) : WindowFit{};
+    if (!fits) {
+      fit.scale = s.scale;
+      fit.client = Area{int(SDL_WINDOWPOS_CENTERED), int(SDL_WINDOWPOS_CENTERED),
+                        std::max(1, int(std::lround(s.screenW * s.scale))),
+                        std::max(1, int(std::lround(s.screenH * s.scale)))};
+    }
+    s.window = SDL_CreateWindow(options_.title.c_str(), fit.client.x, fit.client.y,
+                                fit.client.width, fit.client.height,
+                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+    if (!s.window) {
+      error = std::string("cannot open a window: ") + SDL_GetError();
+      return false;
+    }
+    applyIcon(s.window, options_.icon);
+    use(fit);
+    SDL_ShowWindow(s.window);
+    // The window manager's borders are known once it has framed the window: make room for
+    // them. SDL places the client area, so the position is given again with them known.
+    Borders b;
+    if (fits && SDL_GetWindowBordersSize(s.window, &b.top, &b.left, &b.bottom, &b.right) == 0 &&
+        (b.top || b.left || b.bottom || b.right)) {
+      const WindowFit framed = fitWindow(usable, b, s.screenW, s.screenH, options_.scale);
+      if (framed.client.width != fit.client.width || framed.client.height != fit.client.height) {
+        SDL_SetWindowSize(s.window, framed.client.width, framed.client.height);
+        // Sizes reported before this one were of the unframed fit.
+        SDL_PumpEvents();
+        SDL_FlushEvent(SDL_WINDOWEVENT);
+      }
+      SDL_SetWindowPosition(s.window, framed.client.x, framed.client.y);
+      fit = framed;
+      use(fit);
+    }
+    if (fit.lowered)
+      std::fprintf(stderr,
+                   "tavelko: a window at scale %g does not fit the usable area of the screen "
+                   "(%dx%d); using scale %g\n",
+                   options_.scale, usable.width, usable.height, fit.scale);
+    s.surface = SDL_GetWindowSurface(s.window);
+    if (!s.surface) {
       error = std::string("cannot open a window: ") + SDL_GetError();
       stop();
       return false;
     }
-    applyIcon(s.window, options_.icon);
     return true;
   }
 
@@ -275,6 +378,38 @@ class SdlBackend : public Backend {
   uint64_t now() override { return SDL_GetTicks64(); }
 
  private:
+  // The usable area (without panels and docks) of the display under the pointer, else of the
+  // first display. False when SDL knows no display's bounds.
+  static bool usableArea(Area& out) {
+    int px = 0, py = 0;
+    SDL_GetGlobalMouseState(&px, &py);
+    const SDL_Point pointer{px, py};
+    int display = 0;
+    for (int i = 0, n = SDL_GetNumVideoDisplays(); i < n; ++i) {
+      SDL_Rect r;
+      if (SDL_GetDisplayBounds(i, &r) == 0 && SDL_PointInRect(&pointer, &r)) {
+        display = i;
+        break;
+      }
+    }
+    SDL_Rect r;
+    if (SDL_GetDisplayUsableBounds(display, &r) != 0 || r.w <= 0 || r.h <= 0) {
+      if (SDL_GetDisplayBounds(display, &r) != 0 || r.w <= 0 || r.h <= 0) return false;
+    }
+    out = Area{r.x, r.y, r.w, r.h};
+    return true;
+  }
+
+  // Takes the fit's scale and size as the window's, and its minimum size from them.
+  void use(const WindowFit& fit) {
+    SdlState& s = S();
+    s.scale = fit.scale;
+    s.madeW = fit.client.width;
+    s.madeH = fit.client.height;
+    minimumWindow(fit, s.screenW, s.screenH, s.minW, s.minH);
+    SDL_SetWindowMinimumSize(s.window, s.minW, s.minH);
+  }
+
   SdlOptions options_;
 };
 

@@ -15,6 +15,8 @@ struct PlatformApp {
   WinMainProc winMain = nullptr;
   int iconId = 0;                 // the group icon the desktop window shows; 0 for none
   const char* title = "";         // the desktop window's title, UTF-8
+  const char* windowClass = "";   // its X11 class (WM_CLASS), as the desktop file names it
+  const char* appId = "";         // its Wayland application id: the desktop file's name
   const char* moduleName = "";    // the executable's file name as GetModuleFileNameW shows it
 };
 

@@ -244,6 +244,8 @@ int PlatformMain(int argc, char** argv, const PlatformApp& app) {
   } else {
     plat::SdlOptions options;
     options.title = app.title;
+    options.windowClass = app.windowClass;
+    options.appId = app.appId;
     options.icon = windowIcon(&module, app.iconId);
     options.screenWidth = s.screenWidth;
     options.screenHeight = s.screenHeight;
