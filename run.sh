@@ -18,7 +18,7 @@ echo "Your word books and progress: $folder/"
 source tools/setup.sh
 tavelko_setup
 
-echo "Building build/tavelko (the first build takes a few minutes; later ones seconds):"
+echo "Building build/tavelko (the first build takes about a minute; later ones seconds):"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)" --target tavelko
 
