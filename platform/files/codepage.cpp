@@ -31,15 +31,7 @@ iconv_t converterFor(unsigned codePage) {
   static auto& cache = *new std::vector<Converter>;
   for (const Converter& c : cache)
     if (c.codePage == codePage) return c.cd;
-  std::string name;
-  if (codePage == 932) {
-    name = "CP932";
-  } else if (codePage == CP_UTF8) {
-    name = "UTF-8";
-  } else {
-    name = "CP" + std::to_string(codePage);
-  }
-  const iconv_t cd = iconv_open("WCHAR_T", name.c_str());
+  const iconv_t cd = iconv_open("WCHAR_T", plat::codePageName(codePage).c_str());
   cache.push_back({codePage, cd});
   return cd;
 }
@@ -47,6 +39,11 @@ iconv_t converterFor(unsigned codePage) {
 const iconv_t kNoConverter = reinterpret_cast<iconv_t>(intptr_t(-1));
 
 }  // namespace
+
+std::string plat::codePageName(unsigned codePage) {
+  if (codePage == CP_UTF8) return "UTF-8";
+  return "CP" + std::to_string(codePage);
+}
 
 bool plat::codePageSupported(unsigned codePage) { return converterFor(codePage) != kNoConverter; }
 

@@ -84,17 +84,6 @@ bool parseScale(const std::string& s, double& out) {
   return true;
 }
 
-// The folder as an absolute path without a trailing slash; empty when it is not a directory.
-std::string absoluteFolder(const std::string& dir) {
-  char* real = realpath(dir.c_str(), nullptr);
-  if (!real) return {};
-  std::string out = real;
-  free(real);
-  struct stat st{};
-  if (stat(out.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
-  return out;
-}
-
 // The desktop window shows the application's icon (its 32-pixel image), when it has one.
 constexpr int kWindowIconSize = 32;
 
@@ -133,7 +122,6 @@ int PlatformMain(int argc, char** argv, const PlatformApp& app) {
   auto& s = plat::settings();
   s.moduleName = app.moduleName;
   std::string dir;
-  bool dirGiven = false;
 
   for (int i = 1; i < argc; ++i) {
     std::string opt = argv[i], value;
@@ -164,7 +152,6 @@ int PlatformMain(int argc, char** argv, const PlatformApp& app) {
     } else if (takesValue("--dir")) {
       if (missing() || value.empty()) return fail("--dir needs a folder");
       dir = value;
-      dirGiven = true;
     } else if (takesValue("--script")) {
       if (missing() || value.empty()) return fail("--script needs a file");
       s.script = value;
@@ -213,17 +200,9 @@ int PlatformMain(int argc, char** argv, const PlatformApp& app) {
   if (!s.script.empty() && !s.headless) return fail("--script needs --headless");
   if (s.realClock && !s.headless) return fail("--real-clock needs --headless");
 
-  if (!dirGiven) {
-    std::string error;
-    if (!plat::defaultProgramFolder(dir, error)) return fail(error);
-  }
-  s.programFolder = absoluteFolder(dir);
-  if (s.programFolder.empty()) {
-    struct stat st{};
-    if (stat(dir.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
-      return fail("program folder " + dir + " is not a folder");
-    return fail("program folder " + dir + " does not exist");
-  }
+  std::string folderError;
+  s.programFolder = plat::resolveProgramFolder(dir, folderError);
+  if (s.programFolder.empty()) return fail(folderError);
   // Without a script a headless run would end at once, as if killed.
   if (s.headless && s.script.empty()) return fail("--headless needs --script FILE (its input)");
   if (!plat::codePageSupported(s.codePage))

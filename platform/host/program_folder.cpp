@@ -93,6 +93,17 @@ bool hasStarted(const std::string& folder) {
   return false;
 }
 
+// The folder as an absolute path without a trailing slash; empty when it is not a directory.
+std::string absoluteFolder(const std::string& dir) {
+  char* real = realpath(dir.c_str(), nullptr);
+  if (!real) return {};
+  std::string out = real;
+  free(real);
+  struct stat st{};
+  if (stat(out.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+  return out;
+}
+
 bool isAbsolute(const char* path) { return path && path[0] == '/'; }
 
 }  // namespace
@@ -157,6 +168,20 @@ bool defaultProgramFolder(const std::string& exeDir, std::string& folder, std::s
 
 bool defaultProgramFolder(std::string& folder, std::string& error) {
   return defaultProgramFolder(executableDir(), folder, error);
+}
+
+std::string resolveProgramFolder(const std::string& dir, std::string& error) {
+  std::string named = dir;
+  if (named.empty() && !defaultProgramFolder(named, error)) return {};
+  std::string folder = absoluteFolder(named);
+  if (folder.empty()) {
+    struct stat st{};
+    if (stat(named.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+      error = "program folder " + named + " is not a folder";
+    else
+      error = "program folder " + named + " does not exist";
+  }
+  return folder;
 }
 
 }  // namespace plat

@@ -31,4 +31,10 @@ bool defaultProgramFolder(const std::string& exeDir, std::string& folder, std::s
 // The same for the running executable.
 bool defaultProgramFolder(std::string& folder, std::string& error);
 
+// The program folder of a run: dir (from --dir) as an absolute path without a trailing slash,
+// or the default program folder when dir is empty. Empty when it is not an existing folder,
+// with the reason in one line in error ("program folder X does not exist", "... is not a
+// folder"). The drill and the commands without a window share it.
+std::string resolveProgramFolder(const std::string& dir, std::string& error);
+
 }  // namespace plat

@@ -164,18 +164,12 @@ bool parseFrameLine(const std::string& line, ShownFrame& out) {
   return j.eat('}') && sawFrame && sawTexts;
 }
 
-ProgramRun runProgram(const std::string& folder, const std::string& script,
-                      const std::vector<std::string>& extra, int timeoutSeconds) {
-  char tmpl[] = "/tmp/tavelko-run-XXXXXX";
-  std::string work = mkdtemp(tmpl);
-  const std::string scriptPath = work + "/script.txt", logPath = work + "/text.jsonl",
-                    outPath = work + "/out.txt", errPath = work + "/err.txt";
-  std::ofstream(scriptPath) << script;
+namespace {
 
-  std::vector<std::string> args = {TAVELKO_EXE, "--headless", "--dir", folder, "--script",
-                                   scriptPath, "--text-log", logPath};
-  args.insert(args.end(), extra.begin(), extra.end());
-
+// Runs TAVELKO_EXE with args, its output in files of work; at most timeoutSeconds.
+ProgramRun runIn(const std::string& work, std::vector<std::string> args, int timeoutSeconds) {
+  const std::string outPath = work + "/out.txt", errPath = work + "/err.txt";
+  args.insert(args.begin(), TAVELKO_EXE);
   ProgramRun run;
   pid_t pid = fork();
   if (pid == 0) {
@@ -205,15 +199,44 @@ ProgramRun runProgram(const std::string& folder, const std::string& script,
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   run.out = slurp(outPath);
   run.err += slurp(errPath);
+  return run;
+}
+
+void removeTree(const std::string& work) {
+  std::string cmd = "rm -rf '" + work + "'";
+  if (std::system(cmd.c_str()) != 0) {
+  }
+}
+
+}  // namespace
+
+ProgramRun runProgram(const std::string& folder, const std::string& script,
+                      const std::vector<std::string>& extra, int timeoutSeconds) {
+  char tmpl[] = "/tmp/tavelko-run-XXXXXX";
+  std::string work = mkdtemp(tmpl);
+  const std::string scriptPath = work + "/script.txt", logPath = work + "/text.jsonl";
+  std::ofstream(scriptPath) << script;
+
+  std::vector<std::string> args = {"--headless", "--dir", folder, "--script", scriptPath,
+                                   "--text-log", logPath};
+  args.insert(args.end(), extra.begin(), extra.end());
+
+  ProgramRun run = runIn(work, args, timeoutSeconds);
   std::istringstream log(slurp(logPath));
   for (std::string line; std::getline(log, line);) {
     if (line.empty()) continue;
     ShownFrame f;
     if (parseFrameLine(line, f)) run.frames.push_back(std::move(f));
   }
-  std::string cmd = "rm -rf '" + work + "'";
-  if (std::system(cmd.c_str()) != 0) {
-  }
+  removeTree(work);
+  return run;
+}
+
+ProgramRun runCommand(const std::vector<std::string>& args, int timeoutSeconds) {
+  char tmpl[] = "/tmp/tavelko-run-XXXXXX";
+  std::string work = mkdtemp(tmpl);
+  ProgramRun run = runIn(work, args, timeoutSeconds);
+  removeTree(work);
   return run;
 }
 

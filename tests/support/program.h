@@ -33,6 +33,10 @@ struct ProgramRun {
 ProgramRun runProgram(const std::string& folder, const std::string& script,
                       const std::vector<std::string>& extra = {}, int timeoutSeconds = 60);
 
+// Runs TAVELKO_EXE with exactly args (a command such as "import ..."), waits at most
+// timeoutSeconds; no frames.
+ProgramRun runCommand(const std::vector<std::string>& args, int timeoutSeconds = 60);
+
 // Parses one text-log line; false when it is not of the documented form.
 bool parseFrameLine(const std::string& line, ShownFrame& out);
 

@@ -1,0 +1,127 @@
+// tavelko import: word lists into books of the program folder.
+//
+// For each FILE: one line per problem ("FILE:LINE: what") on standard error, then the summary
+// "NAME.txt: N words, M lines left out" on standard output. Status 0 when every file became a
+// book, 1 when one could not be read or written (or held no word), 2 for a usage error.
+#include "cli/book_writer.h"
+#include "cli/command_line.h"
+#include "cli/text_decoding.h"
+#include "cli/word_list_import.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// The whole file at path; false with errno set when it cannot be read.
+bool readFile(const std::string& path, std::string& out) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  struct stat st{};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (errno == 0 || S_ISDIR(st.st_mode)) errno = EISDIR;
+    close(fd);
+    return false;
+  }
+  out.resize(size_t(st.st_size));
+  size_t done = 0;
+  while (true) {
+    if (done == out.size()) out.resize(out.size() + 65536);  // it grew while being read
+    const ssize_t n = read(fd, out.data() + done, out.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int e = errno;
+      close(fd);
+      errno = e;
+      return false;
+    }
+    if (n == 0) break;
+    done += size_t(n);
+  }
+  close(fd);
+  out.resize(done);
+  return true;
+}
+
+// The book's name: the file's name without its folder and its last extension.
+std::string bookName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.resize(dot);
+  return name;
+}
+
+// Imports one file; true when its book was written.
+bool importFile(const std::string& file, const CommandArgs& args, const ImportOptions& options,
+                BookEncoder& encoder) {
+  const char* f = file.c_str();
+  const std::string name = bookName(file);
+  if (name.empty() || name == "." || name == "..") {
+    std::fprintf(stderr, "%s: no name for a book in it\n", f);
+    return false;
+  }
+  const std::string book = name + ".txt";
+  const std::string target = args.programFolder + "/" + book;
+  struct stat st{};
+  if (!args.force && lstat(target.c_str(), &st) == 0) {
+    std::fprintf(stderr, "%s: %s is already a book in %s (--force replaces it)\n", f,
+                 book.c_str(), args.programFolder.c_str());
+    return false;
+  }
+  std::string bytes;
+  if (!readFile(file, bytes)) {
+    std::fprintf(stderr, "%s: cannot read it: %s\n", f, std::strerror(errno));
+    return false;
+  }
+  const ImportResult result = ImportWordList(bytes, file, options, encoder);
+  bytes = std::string();
+  if (!result.read) {
+    std::fprintf(stderr, "%s:%zu: %s; no book written\n", f, result.errorLine,
+                 result.error.c_str());
+    return false;
+  }
+  for (const WordListProblem& p : result.problems)
+    std::fprintf(stderr, "%s:%zu: %s\n", f, p.line, p.what.c_str());
+  if (result.words == 0) {
+    std::fprintf(stderr, "%s: no words in it; no book written\n", f);
+    return false;
+  }
+  std::string error;
+  if (!WriteBook(target, result.book, error)) {
+    std::fprintf(stderr, "%s: %s\n", f, error.c_str());
+    return false;
+  }
+  std::printf("%s: %zu words, %zu lines left out\n", book.c_str(), result.words,
+              result.leftOut);
+  std::fflush(stdout);
+  return true;
+}
+
+}  // namespace
+
+int RunImport(const CommandArgs& args) {
+  ImportOptions options;
+  options.codePage = args.codePage;
+  if (const std::string* from = args.value("--from")) options.from = *from;
+  if (!options.from.empty() && !CanDecodeFrom(options.from)) {
+    std::fprintf(stderr, "tavelko import: --from %s: no converter for it here\n",
+                 options.from.c_str());
+    return 2;
+  }
+  BookEncoder encoder(args.codePage);
+  if (!encoder.ok()) {
+    std::fprintf(stderr, "tavelko import: --codepage %u: no converter for it here\n",
+                 args.codePage);
+    return 2;
+  }
+  bool all = true;
+  for (const std::string& file : args.operands) all = importFile(file, args, options, encoder) && all;
+  return all ? 0 : 1;
+}

@@ -1,0 +1,35 @@
+// A word list turned into the bytes of a word book, in memory.
+#pragma once
+
+#include "cli/word_list_reader.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct ImportOptions {
+  std::string from;         // the list's encoding (an iconv name); empty: decided by its bytes
+  unsigned codePage = 932;  // the book's code page
+};
+
+struct ImportResult {
+  bool read = false;        // false: the list could not be read as text (error says why)
+  size_t errorLine = 0;     // and where
+  std::string error;
+  std::string encoding;     // what the list was read as
+  std::string book;         // the book's bytes: "question,answer,explanation\n" a word
+  size_t words = 0;
+  size_t leftOut = 0;       // lines of words left out
+  std::vector<WordListProblem> problems;  // in the order of the lines
+};
+
+// Turns the bytes of a word list (fileName: its name, for the CSV extension) into a book:
+// the first field is the question, the second the answer, the others joined by a space the
+// explanation. A comma in the question or the answer becomes the full-width comma; empty lines,
+// lines without a question and lines that the code page cannot hold are left out and reported;
+// a line of one field gets an empty answer and is reported. A first row of column names in a
+// separated list is not imported (LooksLikeColumnNames). The encoder must be ok().
+class BookEncoder;
+ImportResult ImportWordList(std::string_view bytes, std::string_view fileName,
+                            const ImportOptions& options, BookEncoder& encoder);

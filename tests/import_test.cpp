@@ -1,0 +1,248 @@
+// tavelko import: real-looking word lists into books, checked byte for byte, and the command's
+// reports, statuses and refusals.
+#include "cli/book_writer.h"
+#include "cli/word_list_import.h"
+#include "tests/support/program_fixture.h"
+
+#include <iconv.h>
+#include <sys/stat.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+// utf8 in the encoding to (an iconv name).
+std::string Encode(const char* to, const std::string& utf8) {
+  iconv_t cd = iconv_open(to, "UTF-8");
+  if (cd == (iconv_t)-1) throw std::runtime_error("no converter");
+  std::string out(utf8.size() * 4 + 16, '\0');
+  char* in = const_cast<char*>(utf8.data());
+  size_t inLeft = utf8.size();
+  char* dst = out.data();
+  size_t outLeft = out.size();
+  const size_t r = iconv(cd, &in, &inLeft, &dst, &outLeft);
+  iconv_close(cd);
+  if (r == size_t(-1)) throw std::runtime_error("not convertible");
+  out.resize(out.size() - outLeft);
+  return out;
+}
+
+struct ListCase {
+  const char* name;
+  const char* fileName;
+  std::string input;
+  std::string book;                     // the expected bytes
+  std::vector<std::string> problems;    // "LINE: what"
+  size_t leftOut = 0;
+  unsigned codePage = 932;
+  const char* from = "";
+};
+
+std::vector<ListCase> Cases() {
+  return {
+      {"flash-card export with its header",
+       "export.txt",
+       "#separator:tab\n#html:true\n#notetype column:1\n#tags column:5\n"
+       "Basic\thouse\t<b>家</b>&nbsp;(いえ)<br>home\t<div>a</div><div>b &amp; c</div>\tnoun\n"
+       "Basic\t\"dog, cat\"\t犬<br/>猫\t\tanimal\n",
+       toShiftJis("house,家 (いえ) home,a b & c\ndog， cat,犬 猫,\n"),
+       {}},
+      {"quoted CSV with commas, line breaks and doubled quotes",
+       "sheet.csv",
+       "Question,Answer,Notes\r\n\"a, b\",\"say \"\"hi\"\"\",\"line one\r\nline two\"\r\n"
+       "plain,text,\"x, y\",z\r\n",
+       toShiftJis("a， b,say \"hi\",line one line two\nplain,text,x, y z\n"),
+       {"1: column names, not imported"}},
+      {"a CSV whose first row is a word",
+       "words.csv",
+       "apple,りんご\nbanana,バナナ\n",
+       toShiftJis("apple,りんご,\nbanana,バナナ,\n"),
+       {}},
+      {"UTF-16 LE with its mark",
+       "list.txt",
+       "\xFF\xFE" + Encode("UTF-16LE", "猫\tねこ\n鳥\tとり\n"),
+       toShiftJis("猫,ねこ,\n鳥,とり,\n"),
+       {}},
+      {"UTF-16 BE with its mark",
+       "list.txt",
+       "\xFE\xFF" + Encode("UTF-16BE", "猫\tねこ\n"),
+       toShiftJis("猫,ねこ,\n"),
+       {}},
+      {"CP932 tab-separated",
+       "sjis.txt",
+       "\x8C\xA2\t\x82\xA2\x82\xCA\n",  // 犬 いぬ
+       "\x8C\xA2,\x82\xA2\x82\xCA,\n",
+       {}},
+      {"two-column book lines, one column, empty lines",
+       "two.txt",
+       "犬,いぬ\n\nひとつ\n,答えだけ\n",
+       "\x8C\xA2,\x82\xA2\x82\xCA,\n" + toShiftJis("ひとつ,,\n"),
+       {"2: an empty line, left out", "3: no answer", "4: no question, left out"},
+       2},
+      {"UTF-8 book with a mark keeps the commas of its explanation",
+       "book.txt",
+       "\xEF\xBB\xBF" "apple,りんご,赤い, 丸い\r\n",
+       toShiftJis("apple,りんご,赤い, 丸い\n"),
+       {}},
+      {"characters outside CP932 leave their lines out",
+       "emoji.txt",
+       "笑顔\t😀\nok\tはい\nwave\t〜\nsnow\t☃\n",
+       toShiftJis("ok,はい,\nwave,〜,\n"),
+       {"1: \"😀\" (U+1F600) is not in code page 932, left out",
+        "4: \"☃\" (U+2603) is not in code page 932, left out"},
+       2},
+      {"a UTF-8 book kept in UTF-8",
+       "emoji.txt",
+       "笑顔\t😀\n",
+       "笑顔,😀,\n",
+       {},
+       0,
+       65001},
+      {"an encoding named with --from",
+       "euc.txt",
+       Encode("EUC-JP", "本\tほん\n"),
+       toShiftJis("本,ほん,\n"),
+       {},
+       0,
+       932,
+       "EUC-JP"},
+      {"a quote never closed is read as it stands",
+       "open.csv",
+       "a,b\n\"c,d\ne,f\n",
+       toShiftJis("a,b,\n\"c,d,\ne,f,\n"),
+       {"2: a quote that is never closed; read from here without quotes"}},
+  };
+}
+
+void PrintTo(const ListCase& c, std::ostream* os) { *os << c.name; }
+
+class ImportListTest : public ::testing::TestWithParam<ListCase> {};
+
+TEST_P(ImportListTest, WritesTheExpectedBook) {
+  const ListCase& c = GetParam();
+  ImportOptions options;
+  options.codePage = c.codePage;
+  options.from = c.from;
+  BookEncoder encoder(c.codePage);
+  ASSERT_TRUE(encoder.ok());
+  const ImportResult r = ImportWordList(c.input, c.fileName, options, encoder);
+  ASSERT_TRUE(r.read) << r.error;
+  EXPECT_EQ(r.book, c.book);
+  std::vector<std::string> problems;
+  for (const WordListProblem& p : r.problems) problems.push_back(std::to_string(p.line) + ": " + p.what);
+  EXPECT_EQ(problems, c.problems);
+  EXPECT_EQ(r.leftOut, c.leftOut);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, ImportListTest, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<ListCase>& info) {
+                           std::string n;
+                           for (char ch : std::string(info.param.name))
+                             n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                           return n;
+                         });
+
+TEST(ImportListDecodingTest, BytesInNoEncodingAreNotReadWithTheLine) {
+  BookEncoder encoder(932);
+  // Not UTF-8, and 0x81 0x20 is no CP932 character either.
+  const ImportResult r = ImportWordList("a\tb\nc\t\x81 \n", "bad.txt", {}, encoder);
+  EXPECT_FALSE(r.read);
+  EXPECT_EQ(r.errorLine, 2u);
+  EXPECT_EQ(r.error, "not valid CP932");
+  EXPECT_TRUE(r.book.empty());
+}
+
+// The command, run as the program.
+class ImportCommandTest : public ProgramFixture {
+ protected:
+  ProgramRun import(std::vector<std::string> args) {
+    args.insert(args.begin(), "import");
+    return runCommand(args);
+  }
+  std::string lists = folder + "/lists";
+  std::string books = folder + "/books";
+  void SetUp() override {
+    ProgramFixture::SetUp();
+    lists = folder + "/lists";
+    books = folder + "/books";
+    mkdir(lists.c_str(), 0755);
+    mkdir(books.c_str(), 0755);
+  }
+};
+
+TEST_F(ImportCommandTest, ReportsEachProblemThenOneSummaryPerFile) {
+  write("lists/a.csv", "Front,Back\n犬,いぬ\n\n猫\n");
+  write("lists/b.tsv", "x\ty\n");
+  const ProgramRun r = import({lists + "/a.csv", "--dir", books, lists + "/b.tsv"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, lists + "/a.csv:1: column names, not imported\n" + lists +
+                       "/a.csv:3: an empty line, left out\n" + lists + "/a.csv:4: no answer\n");
+  EXPECT_EQ(r.out, "a.txt: 2 words, 1 lines left out\nb.txt: 1 words, 0 lines left out\n");
+  EXPECT_EQ(read("books/a.txt"), toShiftJis("犬,いぬ,\n猫,,\n"));
+  EXPECT_EQ(read("books/b.txt"), "x,y,\n");
+}
+
+TEST_F(ImportCommandTest, NeverReplacesABookWithoutForce) {
+  write("books/a.txt", "old,book,\n");
+  write("lists/a.csv", "new,book\n");
+  ProgramRun r = import({"--dir", books, lists + "/a.csv"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("a.txt is already a book"), std::string::npos) << r.err;
+  EXPECT_EQ(read("books/a.txt"), "old,book,\n");
+  r = import({"--dir", books, "--force", lists + "/a.csv"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read("books/a.txt"), "new,book,\n");
+}
+
+TEST_F(ImportCommandTest, AFileThatCannotBeReadFailsAloneAndLeavesNothing) {
+  write("lists/good.txt", "a,b,c\n");
+  write("lists/bad.txt", "a\t\x81 \n");
+  write("lists/empty.txt", "\n\n");
+  const ProgramRun r = import({"--dir", books, lists + "/missing.txt", lists + "/bad.txt",
+                               lists + "/empty.txt", lists + "/good.txt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find(lists + "/missing.txt: cannot read it"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(lists + "/bad.txt:1: not valid CP932; no book written"), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find(lists + "/empty.txt: no words in it; no book written"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.out, "good.txt: 1 words, 0 lines left out\n");
+  EXPECT_EQ(read("books/good.txt"), "a,b,c\n");
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(books)) left.push_back(e.path().filename());
+  EXPECT_EQ(left, std::vector<std::string>{"good.txt"});  // no temporary file either
+}
+
+TEST_F(ImportCommandTest, UsageErrorsAreOneLineWithStatusTwo) {
+  write("lists/a.txt", "a,b\n");
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"--dir"},
+      {"--dir", folder + "/nowhere", lists + "/a.txt"},
+      {"--codepage", "0", lists + "/a.txt"},
+      {"--codepage", "54321", lists + "/a.txt"},
+      {"--from", "NO-SUCH-ENCODING", lists + "/a.txt"},
+      {"--frobnicate", lists + "/a.txt"},
+  };
+  for (const auto& args : cases) {
+    const ProgramRun r = import(args);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(r.err.rfind("tavelko import: ", 0), 0u) << r.err;
+    EXPECT_TRUE(r.out.empty());
+  }
+}
+
+TEST_F(ImportCommandTest, HelpListsTheCommand) {
+  ProgramRun r = runCommand({"--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("--headless"), std::string::npos);
+  EXPECT_NE(r.out.find("tavelko import [--dir DIR]"), std::string::npos) << r.out;
+  r = import({"--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("usage: tavelko import", 0), 0u) << r.out;
+}
+
+}  // namespace
