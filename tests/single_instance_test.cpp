@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <latch>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,12 +46,18 @@ class SingleInstanceTest : public ProgramFixture {
     for (int i = 0; i < lines; ++i) text += "w" + std::to_string(i) + ",a,b\n";
     write("words.txt", text);
   }
-  // Starts n copies of the drill at once and waits for all of them.
+  // Starts n copies of the drill at once and waits for all of them. Without a progress file
+  // each selects the book and loads it, which keeps the one that runs running for a while.
   std::vector<ProgramRun> startAtOnce(int n) {
+    fs::remove(folder + "/tavelko.sav");
     std::vector<ProgramRun> runs{size_t(n)};
     std::vector<std::thread> starts;
+    std::latch ready(n);
     for (auto& r : runs)
-      starts.emplace_back([&] { r = runProgram(folder, kDrill, {"--real-clock"}, 120); });
+      starts.emplace_back([&] {
+        ready.arrive_and_wait();
+        r = runProgram(folder, kDrill, {"--real-clock"}, 120);
+      });
     for (auto& t : starts) t.join();
     return runs;
   }
