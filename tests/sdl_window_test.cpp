@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -201,15 +202,20 @@ class SdlWindowTest : public ::testing::Test {
     return lines;
   }
 
+  // The window's client area on the screen (inside a window manager's frame, if any).
   Geometry geometry(const std::string& window) {
-    // "Window N\n  Position: X,Y (screen: 0)\n  Geometry: WxH"
-    const std::string text = xdotool("getwindowgeometry " + window);
+    const std::string text =
+        capture("DISPLAY=" + display + " xwininfo -id " + window + " 2>/dev/null");
     Geometry g;
-    const size_t at = text.find("Position: "), size = text.find("Geometry: ");
-    if (at == std::string::npos || size == std::string::npos ||
-        std::sscanf(text.c_str() + at, "Position: %d,%d", &g.x, &g.y) != 2 ||
-        std::sscanf(text.c_str() + size, "Geometry: %dx%d", &g.width, &g.height) != 2)
-      return Geometry{};
+    const std::pair<const char*, int*> fields[] = {{"Absolute upper-left X:", &g.x},
+                                                   {"Absolute upper-left Y:", &g.y},
+                                                   {"Width:", &g.width},
+                                                   {"Height:", &g.height}};
+    for (const auto& [label, value] : fields) {
+      const size_t at = text.find(label);
+      if (at == std::string::npos) return Geometry{};
+      *value = std::atoi(text.c_str() + at + std::strlen(label));
+    }
     return g;
   }
 
@@ -478,58 +484,119 @@ TEST_F(SdlWindowTest, ResizeBelowTheMinimumIsRefused) {
 class SdlSmallScreenTest : public SdlWindowTest {
  protected:
   std::string screenSize() const override { return "800x900"; }
+
+  // What a window manager puts around the window: left, right, top, bottom (none without one).
+  std::vector<int> frameOf(const std::string& window, bool framed) {
+    for (int i = 0; i < 100; ++i) {
+      const std::string text = capture("DISPLAY=" + display + " xprop -id " + window +
+                                       " _NET_FRAME_EXTENTS 2>/dev/null");
+      std::vector<int> b(4, 0);
+      const size_t at = text.find("= ");
+      if (at != std::string::npos &&
+          std::sscanf(text.c_str() + at, "= %d, %d, %d, %d", &b[0], &b[1], &b[2], &b[3]) == 4)
+        return b;
+      if (!framed) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return std::vector<int>(4, 0);
+  }
+
+  // The window, with its frame, opens centred and wholly on the screen. A scale that does not
+  // fit is lowered to the largest that fits, with one line on standard error that names it; a
+  // scale that fits is kept without a word. The device screen stays the size asked for.
+  void expectFitsCentred(bool framed) {
+    struct Case {
+      std::vector<std::string> options;
+      int screenWidth, screenHeight;
+    };
+    const Case cases[] = {
+        {{"--scale", "3"}, 480, 640},
+        {{"--scale", "1"}, 480, 640},
+        {{"--screen", "1000x480"}, 1000, 480},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.options.back());
+      std::vector<std::string> options = c.options;
+      options.push_back("--fixed-font");
+      startApp(options);
+      size_t seen = 0;
+      ASSERT_NE(waitFrame([](const ShownFrame& f) { return f.has("MENU"); }, seen), nullptr);
+      const std::string window = xdotool("search --sync --name '^Tavelko$'");
+      ASSERT_FALSE(window.empty());
+      const std::vector<int> b = frameOf(window, framed);
+      if (framed) {
+        EXPECT_GT(b[2], 0) << "the window manager drew no title bar";
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));  // placed after framing
+      const Geometry g = geometry(window);
+      const std::vector<ShownFrame> all = frames();
+      const ShownText* enter = all.empty() ? nullptr : textOf(all.back(), "ENTER");
+      const std::vector<std::string> lines = stopApp();
+
+      const double asked = c.options[0] == "--scale" ? std::atof(c.options[1].c_str()) : 1;
+      const double largest = std::min(double(800 - b[0] - b[1]) / c.screenWidth,
+                                      double(900 - b[2] - b[3]) / c.screenHeight);
+      double scale = asked;
+      if (largest < asked) {
+        ASSERT_EQ(lines.size(), 1u);
+        const size_t at = lines[0].find("using scale ");
+        ASSERT_NE(at, std::string::npos) << lines[0];
+        scale = std::atof(lines[0].c_str() + at + 12);
+        EXPECT_LE(scale, largest) << lines[0];
+        EXPECT_GT(scale, largest - 0.02) << lines[0];
+      } else {
+        EXPECT_TRUE(lines.empty()) << lines[0];
+      }
+      EXPECT_NEAR(g.width, c.screenWidth * scale, 1.0);
+      EXPECT_NEAR(g.height, c.screenHeight * scale, 1.0);
+      const int outerW = g.width + b[0] + b[1], outerH = g.height + b[2] + b[3];
+      EXPECT_GE(g.x - b[0], 0);
+      EXPECT_GE(g.y - b[2], 0);
+      EXPECT_LE(g.x - b[0] + outerW, 800);
+      EXPECT_LE(g.y - b[2] + outerH, 900);
+      EXPECT_NEAR(g.x - b[0], (800 - outerW) / 2, 1);
+      EXPECT_NEAR(g.y - b[2], (900 - outerH) / 2, 1);
+      ASSERT_NE(enter, nullptr);
+      EXPECT_EQ(enter->y, c.screenHeight - 38) << "the device screen changed size";
+    }
+  }
 };
 
-// The window opens centred and wholly on the screen. A scale that does not fit is lowered to
-// the largest that fits, with one line on standard error that names it; a scale that fits is
-// kept without a word. The device screen stays the size asked for.
-TEST_F(SdlSmallScreenTest, WindowFitsTheScreenCentred) {
-  struct Case {
-    std::vector<std::string> options;
-    int screenWidth, screenHeight;
-    double largest;  // the largest scale that fits, 0 when the one asked for fits
-  };
-  const Case cases[] = {
-      {{"--scale", "3"}, 480, 640, 900.0 / 640},
-      {{"--scale", "1"}, 480, 640, 0},
-      {{"--screen", "1000x480"}, 1000, 480, 800.0 / 1000},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.options.back());
-    std::vector<std::string> options = c.options;
-    options.push_back("--fixed-font");
-    startApp(options);
-    size_t seen = 0;
-    ASSERT_NE(waitFrame([](const ShownFrame& f) { return f.has("MENU"); }, seen), nullptr);
-    const std::string window = xdotool("search --sync --name '^Tavelko$'");
-    ASSERT_FALSE(window.empty());
-    const Geometry g = geometry(window);
-    const std::vector<ShownFrame> all = frames();
-    const ShownText* enter = all.empty() ? nullptr : textOf(all.back(), "ENTER");
-    const std::vector<std::string> lines = stopApp();
+TEST_F(SdlSmallScreenTest, WindowFitsTheScreenCentred) { expectFitsCentred(false); }
 
-    double scale = 1;
-    if (c.largest > 0) {
-      ASSERT_EQ(lines.size(), 1u);
-      const size_t at = lines[0].find("using scale ");
-      ASSERT_NE(at, std::string::npos) << lines[0];
-      scale = std::atof(lines[0].c_str() + at + 12);
-      EXPECT_LE(scale, c.largest) << lines[0];
-      EXPECT_GT(scale, c.largest - 0.02) << lines[0];
-    } else {
-      EXPECT_TRUE(lines.empty()) << lines[0];
+// The same under a window manager that frames the window with a title bar and borders, which
+// take room on the screen too.
+class SdlFramedSmallScreenTest : public SdlSmallScreenTest {
+ protected:
+  void SetUp() override {
+    SdlSmallScreenTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    if (!onPath("openbox") || !onPath("xprop")) GTEST_SKIP() << "openbox or xprop not installed";
+    wm = spawn({"openbox", "--sm-disable"}, {"DISPLAY=" + display}, {}, "/dev/null");
+    ASSERT_GT(wm, 0);
+    for (int i = 0; i < 250; ++i) {
+      if (capture("DISPLAY=" + display + " xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null")
+              .find("window id") != std::string::npos)
+        return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    EXPECT_NEAR(g.width, c.screenWidth * scale, 1.0);
-    EXPECT_NEAR(g.height, c.screenHeight * scale, 1.0);
-    EXPECT_GE(g.x, 0);
-    EXPECT_GE(g.y, 0);
-    EXPECT_LE(g.x + g.width, 800);
-    EXPECT_LE(g.y + g.height, 900);
-    EXPECT_NEAR(g.x, (800 - g.width) / 2, 1);
-    EXPECT_NEAR(g.y, (900 - g.height) / 2, 1);
-    ASSERT_NE(enter, nullptr);
-    EXPECT_EQ(enter->y, c.screenHeight - 38) << "the device screen changed size";
+    FAIL() << "the window manager did not start";
   }
+  void TearDown() override {
+    if (wm > 0) {
+      kill(wm, SIGTERM);
+      if (waitFor(wm, 3000) == -1) {
+        kill(wm, SIGKILL);
+        waitFor(wm, 2000);
+      }
+    }
+    SdlSmallScreenTest::TearDown();
+  }
+  pid_t wm = -1;
+};
+
+TEST_F(SdlFramedSmallScreenTest, WindowAndItsFrameFitTheScreenCentred) {
+  expectFitsCentred(true);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ TAVELKO_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-vlgothic fonts-ipafont-gothic
   clang libclang-rt-14-dev
-  xvfb xdotool x11-utils imagemagick
+  xvfb xdotool x11-utils imagemagick openbox
   desktop-file-utils appstream dpkg-dev man-db groff-base file
   python3
 )

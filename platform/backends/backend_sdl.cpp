@@ -287,8 +287,10 @@ class SdlBackend : public Backend {
     applyIcon(s.window, options_.icon);
     use(fit);
     SDL_ShowWindow(s.window);
-    // The window manager's borders are known once it has framed the window: make room for
-    // them. SDL places the client area, so the position is given again with them known.
+    // The window manager's borders are known once it has framed the window (SDL reads them
+    // from the events it pumps): make room for them. SDL places the client area, so the
+    // position is given again with them known.
+    SDL_PumpEvents();
     Borders b;
     if (fits && SDL_GetWindowBordersSize(s.window, &b.top, &b.left, &b.bottom, &b.right) == 0 &&
         (b.top || b.left || b.bottom || b.right)) {
