@@ -79,21 +79,13 @@ void Prepare() {
   for (int32_t i = 0; i < listed; ++i) {
     if (Selected(uint32_t(i))) total += uint64_t(uint32_t(bookFileSizes[i])) + 1;
   }
-  ReleaseWordData();
-  // Offsets into wordData and wordDataLen + 1 must fit 32 bits; a larger sum is memory the
-  // device cannot give either.
-  if (total < UINT32_MAX) {
-    appContext.wordData = static_cast<uint8_t*>(LocalAlloc(LPTR, size_t(total) + 1));
-  }
-  if (!appContext.wordData) {
+  if (!MakeWordData(total)) {
     ReleaseLoadJob();
     return Abort(2);
   }
-  appContext.wordDataLen = uint32_t(total);
   loadJob->bytesRead = 0;
   loadJob->textLen = 0;
   loadJob->bookIndex = 0;
-  appContext.wordCount = 0;
   appContext.loadStep = LOAD_OPEN;
 }
 
@@ -224,6 +216,17 @@ void ReleaseLoadJob() {
   if (loadJob->readBuf) LocalFree(loadJob->readBuf);
   LocalFree(loadJob);
   loadJob = nullptr;
+}
+
+bool MakeWordData(uint64_t total) {
+  ReleaseWordData();
+  // Offsets into wordData and wordDataLen + 1 must fit 32 bits; a larger sum is memory the
+  // device cannot give either.
+  if (total >= UINT32_MAX) return false;
+  appContext.wordData = static_cast<uint8_t*>(LocalAlloc(LPTR, size_t(total) + 1));
+  if (!appContext.wordData) return false;
+  appContext.wordDataLen = uint32_t(total);
+  return true;
 }
 
 void ReleaseWordData() {

@@ -40,5 +40,9 @@ int32_t MakeLoadJob();
 // Closes the job's book and frees its read buffer and the record; loadJob is null afterwards.
 // Safe without a job.
 void ReleaseLoadJob();
+// Makes wordData for total bytes of text and its terminator, zero-filled, after releasing the
+// one before: wordDataLen is total, no word is indexed. False when it cannot be allocated, or
+// when total leaves no room for 32-bit offsets; wordData is then null.
+bool MakeWordData(uint64_t total);
 // Frees wordData and forgets its length and the words indexed in it; safe without it.
 void ReleaseWordData();

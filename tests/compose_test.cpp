@@ -34,10 +34,8 @@ class ComposeTest : public DisplayFixture {
       appContext.lineOffsets[i] = uint32_t(bytes.size());
       bytes += lines[i];
     }
-    ReleaseWordData();
-    appContext.wordData = static_cast<uint8_t*>(LocalAlloc(LPTR, bytes.size() + 1));
+    ASSERT_TRUE(MakeWordData(bytes.size()));
     std::memcpy(appContext.wordData, bytes.data(), bytes.size());
-    appContext.wordDataLen = uint32_t(bytes.size());
     appContext.lineOffsets[lines.size()] = uint32_t(bytes.size());
     appContext.wordCount = uint32_t(lines.size());
   }

@@ -25,11 +25,8 @@ class WordRecordTest : public AppFixture {
   // Puts text into wordData and indexes every line that ends with a line feed, as the loader
   // does. With indexTail, bytes after the last line feed become one more (damaged) line.
   void SetText(const std::string& text, bool indexTail = false) {
-    ReleaseWordData();
-    appContext.wordData = static_cast<uint8_t*>(LocalAlloc(LPTR, text.size() + 1));
+    ASSERT_TRUE(MakeWordData(text.size()));
     std::copy(text.begin(), text.end(), appContext.wordData);
-    appContext.wordDataLen = uint32_t(text.size());
-    appContext.wordCount = 0;
     size_t start = 0;
     for (size_t i = 0; i < text.size(); ++i) {
       if (text[i] == '\n') {
