@@ -11,11 +11,15 @@
 namespace {
 
 constexpr const char* kImportOptions[] = {"--from"};
+constexpr const char* kMissedOptions[] = {"--name"};
 
 constexpr Command kCommands[] = {
     {"import", "tavelko import [--dir DIR] [--codepage N] [--from ENC] [--force] FILE...",
      "turn word lists (tab-separated, CSV, flash-card exports) into word books",
      kDirOption | kCodePageOption | kForceOption, kImportOptions, 1, RunImport},
+    {"missed", "tavelko missed [--dir DIR] [--name NAME] [--force]",
+     "write the words missed in the last drill as a word book",
+     kDirOption | kForceOption, kMissedOptions, 0, RunMissed},
 };
 
 // A code page number: whole decimal, 1 to 65535.

@@ -64,3 +64,4 @@ void AppendCommandsHelp(std::string& out);
 
 // The commands themselves, one file each.
 int RunImport(const CommandArgs& args);  // cli/import_command.cpp
+int RunMissed(const CommandArgs& args);  // cli/missed_command.cpp

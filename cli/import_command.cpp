@@ -5,12 +5,11 @@
 // book, 1 when one could not be read or written (or held no word), 2 for a usage error.
 #include "cli/book_writer.h"
 #include "cli/command_line.h"
+#include "cli/file_bytes.h"
 #include "cli/text_decoding.h"
 #include "cli/word_list_import.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -18,36 +17,6 @@
 #include <string>
 
 namespace {
-
-// The whole file at path; false with errno set when it cannot be read.
-bool readFile(const std::string& path, std::string& out) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return false;
-  struct stat st{};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    if (errno == 0 || S_ISDIR(st.st_mode)) errno = EISDIR;
-    close(fd);
-    return false;
-  }
-  out.resize(size_t(st.st_size));
-  size_t done = 0;
-  while (true) {
-    if (done == out.size()) out.resize(out.size() + 65536);  // it grew while being read
-    const ssize_t n = read(fd, out.data() + done, out.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int e = errno;
-      close(fd);
-      errno = e;
-      return false;
-    }
-    if (n == 0) break;
-    done += size_t(n);
-  }
-  close(fd);
-  out.resize(done);
-  return true;
-}
 
 // The book's name: the file's name without its folder and its last extension.
 std::string bookName(const std::string& path) {
@@ -76,7 +45,7 @@ bool importFile(const std::string& file, const CommandArgs& args, const ImportOp
     return false;
   }
   std::string bytes;
-  if (!readFile(file, bytes)) {
+  if (!ReadFileBytes(file, bytes)) {
     std::fprintf(stderr, "%s: cannot read it: %s\n", f, std::strerror(errno));
     return false;
   }

@@ -62,3 +62,7 @@ std::string EncodeMissedFile(const MissedList& list, uint64_t stamp);
 // EncodeMissedFile writes for some list (every length inside the file, no line feed or zero byte
 // in a line, no word twice, the checksum right); false otherwise, list then empty.
 bool DecodeMissedFile(std::string_view bytes, MissedList& list, uint64_t& stamp);
+
+// A list cannot hold more than the loaded text, which is below 4 GiB; a side file far beyond any
+// real list is taken as damaged rather than read into memory.
+inline constexpr size_t kLargestMissedFile = size_t(256) << 20;

@@ -17,9 +17,7 @@ namespace {
 
 constexpr WCHAR kMissedFile[] = L"\\tavelko.missed";
 
-// A list cannot hold more than the loaded text, which is below 4 GiB; a side file far beyond
-// any real list is taken as damaged rather than read into memory.
-constexpr DWORD kLargestFile = 256u << 20;
+constexpr DWORD kLargestFile = DWORD(kLargestMissedFile);
 constexpr DWORD kChunk = 64u << 10;
 
 uint64_t CurrentStamp() {

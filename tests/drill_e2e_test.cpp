@@ -1,5 +1,6 @@
 // The whole program, headless, through its real files: first start, a whole drill, resuming,
 // and the orderly failures of a load.
+#include "tests/support/drill_scripts.h"
 #include "tests/support/program_fixture.h"
 
 #include <gtest/gtest.h>
@@ -12,11 +13,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Menu items, from the top: やりなおし, 単語ファイル, ランダム, バージョン情報, 終了.
-const char* kOpenBookList = "F2\nDOWN\nRETURN\n";
-const char* kRestart = "F2\nRETURN\n";
-const char* kToggleRandom = "F2\nDOWN\nDOWN\nRETURN\n";
 
 class DrillEndToEnd : public ProgramFixture {
  protected:

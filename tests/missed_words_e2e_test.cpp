@@ -3,6 +3,7 @@
 // damaged or belongs to another drill read as no list. None of it changes a screen or
 // tavelko.sav.
 #include "drill/missed_list.h"
+#include "tests/support/drill_scripts.h"
 #include "tests/support/program_fixture.h"
 
 #include <gtest/gtest.h>
@@ -14,17 +15,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-const char* kOpenBookList = "F2\nDOWN\nRETURN\n";
-const char* kRestart = "F2\nRETURN\n";
-const char* kToggleRandom = "F2\nDOWN\nDOWN\nRETURN\n";
-const std::string kSelectAndLoad = std::string("wait\n") + kOpenBookList + "RETURN\nF1\nF1\nwait\n";
-const char* kMiss = "F1\nRIGHT\n";
-const char* kKnown = "F1\nLEFT\n";
-
-// Five words; the third ends in CR LF, which a missed word keeps.
-const char* kFiveWords =
-    "apple,りんご,果物の一つ\nbook,本,読むもの\ncat,猫,動物\r\ndog,犬,動物\negg,卵,食べ物\n";
 
 class MissedWordsEndToEnd : public ProgramFixture {
  protected:

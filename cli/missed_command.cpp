@@ -1,0 +1,132 @@
+// tavelko missed: the words missed in the last drill, as a book of the program folder.
+//
+// The list is the one the drill keeps in tavelko.missed beside tavelko.sav; it is taken only
+// when it was saved with the progress file now in the folder (a list left from another drill, a
+// damaged or missing file are no list). The book holds each word's line exactly as it stood in
+// its book, in the order first missed, each ending in a line feed. Status 0 with
+// "NAME.txt: N words" when the book was written; 1 when there was nothing to write or the book
+// could not be written (an existing one is replaced only with --force); 2 for a usage error.
+#include "cli/book_writer.h"
+#include "cli/command_line.h"
+#include "cli/file_bytes.h"
+#include "drill/missed_list.h"
+#include "platform/files/paths.h"
+
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+namespace {
+
+// The book list shows names of at most this many characters at the default limits (bnlen 64,
+// its terminator included).
+constexpr size_t kListedNameLength = 63;
+
+// missed-YYYY-MM-DD, the local date.
+std::string DefaultName() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  char name[32] = "missed";
+  if (localtime_r(&now, &local)) std::strftime(name, sizeof name, "missed-%Y-%m-%d", &local);
+  return name;
+}
+
+// Characters of UTF-8 text; 0 when it is not UTF-8 (the folder listing passes such names over).
+size_t Utf8Length(const std::string& s) {
+  std::wstring wide;
+  return plat::utf8ToWide(s, wide) ? wide.size() : 0;
+}
+
+// Why NAME cannot name a book of the folder; empty when it can.
+std::string NameProblem(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return "--name needs a book name";
+  for (unsigned char c : name) {
+    if (c == '/' || c == '\\') return "--name is a book name, without a folder: " + name;
+    if (c < 0x20 || c == 0x7F) return "--name holds a control character";
+  }
+  if (Utf8Length(name) == 0) return "--name is not UTF-8 text";
+  return {};
+}
+
+// The list saved with the progress file of folder; empty with the reason in why otherwise.
+MissedList SavedList(const std::string& folder, std::string& why) {
+  std::string side, progress;
+  MissedList list;
+  uint64_t listStamp = 0, progressStamp = 0;
+  if (!ReadFileBytes(folder + "/tavelko.missed", side, kLargestMissedFile)) {
+    if (errno == ENOENT) {
+      why = "no drill has kept its missed words in " + folder + " yet";
+    } else if (errno == EFBIG) {
+      why = "tavelko.missed in " + folder + " is damaged";
+    } else {
+      why = "tavelko.missed in " + folder + " cannot be read (" + std::strerror(errno) + ")";
+    }
+  } else if (!DecodeMissedFile(side, list, listStamp)) {
+    why = "tavelko.missed in " + folder + " is damaged";
+  } else if (!ReadFileBytes(folder + "/tavelko.sav", progress) ||
+             !ProgressStamp(progress, progressStamp) || progressStamp != listStamp) {
+    list.clear();
+    why = "tavelko.missed in " + folder + " belongs to another drill than tavelko.sav";
+  } else if (list.empty()) {
+    why = "no word was missed in the last drill";
+  }
+  return list;
+}
+
+}  // namespace
+
+int RunMissed(const CommandArgs& args) {
+  if (!args.operands.empty()) {
+    std::fprintf(stderr, "tavelko missed: usage: %s\n", FindCommand("missed")->usage);
+    return 2;
+  }
+  std::string name = args.value("--name") ? *args.value("--name") : DefaultName();
+  // "--name words.txt" names the book words.txt, not words.txt.txt (the listing takes the
+  // extension in any case).
+  if (name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".txt") == 0)
+    name.resize(name.size() - 4);
+  if (const std::string problem = NameProblem(name); !problem.empty()) {
+    std::fprintf(stderr, "tavelko missed: %s\n", problem.c_str());
+    return 2;
+  }
+  const std::string book = name + ".txt";
+  const std::string& folder = args.programFolder;
+
+  std::string why;
+  const MissedList list = SavedList(folder, why);
+  if (list.empty()) {
+    std::printf("Nothing to write: %s.\n", why.c_str());
+    return 1;
+  }
+
+  const std::string target = folder + "/" + book;
+  struct stat st{};
+  if (!args.force && lstat(target.c_str(), &st) == 0) {
+    std::fprintf(stderr, "tavelko missed: %s is already a book in %s (--force replaces it)\n",
+                 book.c_str(), folder.c_str());
+    return 1;
+  }
+  std::string bytes;
+  for (const MissedWord& w : list.words()) {
+    bytes += w.line;
+    bytes += '\n';
+  }
+  std::string error;
+  if (!WriteBook(target, bytes, error)) {
+    std::fprintf(stderr, "tavelko missed: %s\n", error.c_str());
+    return 1;
+  }
+  const size_t n = list.words().size();
+  std::printf("%s: %zu %s\n", book.c_str(), n, n == 1 ? "word" : "words");
+  if (Utf8Length(book) > kListedNameLength) {
+    std::printf("Note: the book list shows names of up to %zu characters unless bnlen in "
+                "tavelko.ini is raised.\n",
+                kListedNameLength);
+  }
+  return 0;
+}

@@ -1,0 +1,142 @@
+// tavelko missed, run as the real program after real drills: the book of the words missed,
+// byte for byte and in the order first missed, that drills as a book of its own; nothing to
+// write; an existing book; usage errors.
+#include "drill/missed_list.h"
+#include "tests/support/drill_scripts.h"
+#include "tests/support/program_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class MissedCommandTest : public ProgramFixture {
+ protected:
+  void SetUp() override {
+    ProgramFixture::SetUp();
+    write("words.txt", toShiftJis(kFiveWords));
+  }
+  ProgramRun missed(std::vector<std::string> args = {}) {
+    args.insert(args.begin(), {"missed", "--dir", folder});
+    return runCommand(args);
+  }
+  // Two misses, closed on page 4; resumed with a third miss on the last page, closed on the
+  // finished screen.
+  void drillWithThreeMisses() {
+    run(kSelectAndLoad + kMiss + kKnown + kMiss + "close\n");
+    run(std::string("wait\nF1\nwait\n") + kKnown + kMiss + "wait\nclose\n");
+  }
+  std::vector<std::string> books() {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(folder))
+      if (e.path().extension() == ".txt") out.push_back(e.path().filename());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+};
+
+std::string Today() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char name[32];
+  std::strftime(name, sizeof name, "missed-%Y-%m-%d.txt", &local);
+  return name;
+}
+
+TEST_F(MissedCommandTest, ThreeMissesOfAResumedDrillBecomeABookThatDrills) {
+  drillWithThreeMisses();
+  ProgramRun r = missed();
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string book = Today();
+  EXPECT_EQ(r.out, book + ": 3 words\n");
+  EXPECT_EQ(read(book), toShiftJis("apple,りんご,果物の一つ\ncat,猫,動物\r\negg,卵,食べ物\n"));
+
+  // The new book is listed first (by name): select it alone and drill it. Which rows are
+  // selected now depends on whether the selection followed the names.
+  ProgramRun list = run(std::string("wait\n") + kOpenBookList);
+  const ShownFrame& rows = list.last();
+  ASSERT_TRUE(rows.has(book)) << rows.joined();
+  std::string select = std::string("wait\n") + kOpenBookList;
+  if (!rows.has("◎ " + book)) select += "RETURN\n";
+  select += "DOWN\n";
+  if (rows.has("◎ words.txt")) select += "RETURN\n";
+  select += "F1\nF1\nwait\n";
+  ProgramRun drill = run(select + kMiss + kKnown + kKnown + "wait\nclose\n");
+  const ShownFrame* first = drill.lastWith("PAGE 1/3 MISS:0");
+  ASSERT_NE(first, nullptr) << rows.joined() << "\n----\n" << drill.last().joined();
+  EXPECT_TRUE(first->has("apple"));
+  ASSERT_TRUE(drill.lastWith("PAGE 2/3 MISS:1"));
+  EXPECT_TRUE(drill.lastWith("PAGE 2/3 MISS:1")->has("cat"));
+  EXPECT_TRUE(drill.last().has("PAGE 3/3 MISS:1")) << drill.last().joined();
+
+  // That drill was a new one: its own miss is the list now.
+  ProgramRun again = missed({"--name", "again"});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(read("again.txt"), toShiftJis("apple,りんご,果物の一つ\n"));
+}
+
+TEST_F(MissedCommandTest, NothingToWriteSaysWhyAndWritesNoBook) {
+  struct Case {
+    const char* what;
+    std::string script;            // the drill before the command; empty: none
+    std::string side;              // replaces tavelko.missed when not empty
+    const char* why;
+  } cases[] = {
+      {"no drill saved yet", "", "", "no drill has kept its missed words"},
+      {"no word missed", kSelectAndLoad + kKnown + "close\n", "", "no word was missed"},
+      {"a damaged side file", kSelectAndLoad + kMiss + "close\n", "TAVMISS1 cut", "damaged"},
+      {"another drill's list", kSelectAndLoad + kMiss + "close\n",
+       EncodeMissedFile(MissedList{}, 1) , "belongs to another drill"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(folder + "/tavelko.sav");
+    fs::remove(folder + "/tavelko.missed");
+    if (!c.script.empty()) run(c.script);
+    if (!c.side.empty()) write("tavelko.missed", c.side);
+    ProgramRun r = missed();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find(c.why), std::string::npos) << r.out;
+    EXPECT_EQ(books(), std::vector<std::string>{"words.txt"});
+  }
+}
+
+TEST_F(MissedCommandTest, AnExistingBookIsReplacedOnlyWithForce) {
+  drillWithThreeMisses();
+  write("review.txt", "mine,x,y\n");
+  ProgramRun kept = missed({"--name", "review"});
+  EXPECT_EQ(kept.status, 1);
+  EXPECT_NE(kept.err.find("review.txt is already a book"), std::string::npos) << kept.err;
+  EXPECT_EQ(read("review.txt"), "mine,x,y\n");
+
+  ProgramRun forced = missed({"--name", "review.TXT", "--force"});
+  EXPECT_EQ(forced.status, 0) << forced.err;
+  EXPECT_EQ(forced.out, "review.txt: 3 words\n");
+  EXPECT_EQ(read("review.txt").substr(0, 6), "apple,");
+}
+
+TEST_F(MissedCommandTest, UsageErrorsEndWithStatusTwoAndWriteNothing) {
+  drillWithThreeMisses();
+  const std::vector<std::vector<std::string>> cases = {
+      {"--name"}, {"--name", ""}, {"--name", "a/b"}, {"--name", "..\\up"}, {"--name", "tab\there"},
+      {"--name", "\xff\xfe"}, {"--bogus"}, {"extra"}, {"--codepage", "932"},
+  };
+  for (const auto& args : cases) {
+    ProgramRun r = missed(args);
+    EXPECT_EQ(r.status, 2) << args.back();
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(r.err.rfind("tavelko missed: ", 0), 0u) << r.err;
+  }
+  EXPECT_EQ(books(), std::vector<std::string>{"words.txt"});
+  EXPECT_EQ(runCommand({"missed", "--dir", folder + "/none"}).status, 2);
+}
+
+}  // namespace
