@@ -200,7 +200,7 @@ TEST_F(ScriptTest, ShotWritesTheFrameLastGivenToPresent) {
   ASSERT_TRUE(backend->setScript("shot " + dir + "/a.png\nshot " + dir + "/b.png\n", "s", error));
   plat::Surface frame;
   frame.resize(3, 2);
-  backend->present(frame);
+  backend->present(frame, RECT{0, 0, 3, 2});
   frame.resize(5, 4);  // what the caller does with its frame afterwards is not shown
   std::vector<plat::InputEvent> events;
   EXPECT_EQ(backend->waitInput(plat::kNoDeadline, events, error), plat::WaitResult::Ended);

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <unistd.h>
@@ -154,6 +155,57 @@ TEST_F(ScreenTest, WindowsStackInZOrderChildrenOnTopAndCoveredTextIsGone) {
   EXPECT_TRUE(hasRun(g, L"under"));
   EXPECT_TRUE(hasRun(g, L"Main"));
   EXPECT_EQ(g.pixel(40, 185), 0xFFFFFFu);
+}
+
+// Drawing into windows composes the frame again only where it drew; the frame, pixels and
+// text runs both, is what composing all of it gives.
+TEST_F(ScreenTest, AFrameComposedWhereItChangedIsTheWholeFrame) {
+  HWND main = make(L"Main", 0, 0, plat::kTaskbarHeight, 480, 400, nullptr,
+                   Look{RGB(255, 255, 255), L"main text", 0, 150, 0, RGB(255, 255, 255)});
+  HWND over = make(L"Over", 0, 100, 200, 200, 100, nullptr, Look{RGB(0, 0, 255), L"", 0, 0, 0, 0});
+  HWND child = make(L"", WS_CHILD, 10, 10, 40, 40, over, Look{RGB(255, 0, 0), L"", 0, 0, 0, 0});
+  present();
+
+  auto drawInto = [](HWND w, RECT r, COLORREF c, const wchar_t* text) {
+    HDC dc = GetDC(w);
+    HBRUSH brush = CreateSolidBrush(c);
+    FillRect(dc, &r, brush);
+    DeleteObject(brush);
+    if (text) DrawTextW(dc, text, -1, &r, DT_LEFT);
+    ReleaseDC(w, dc);
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Step steps[] = {
+      {"under the window above", [&] { drawInto(main, RECT{50, 120, 260, 200}, RGB(9, 9, 9), L"hidden"); }},
+      {"text beside it", [&] { drawInto(main, RECT{300, 20, 470, 60}, RGB(0, 200, 0), L"shown"); }},
+      {"a child", [&] { drawInto(child, RECT{5, 5, 30, 30}, RGB(1, 2, 3), nullptr); }},
+      {"two windows at once", [&] {
+         drawInto(over, RECT{0, 0, 20, 20}, RGB(7, 7, 7), nullptr);
+         drawInto(main, RECT{0, 380, 480, 400}, RGB(8, 8, 8), L"bottom");
+       }},
+      {"a window moved", [&] { MoveWindow(over, 30, 300, 200, 100, FALSE); }},
+      {"nothing drawn", [] {}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    plat::screen::presentIfChanged();
+    const plat::Surface partial = plat::screen::lastFrame();
+    plat::screen::markChanged();
+    plat::screen::presentIfChanged();
+    const plat::Surface& whole = plat::screen::lastFrame();
+    EXPECT_TRUE(partial.pixels == whole.pixels);
+    ASSERT_EQ(partial.runs.size(), whole.runs.size());
+    for (size_t i = 0; i < whole.runs.size(); ++i) {
+      EXPECT_EQ(partial.runs[i].text, whole.runs[i].text) << i;
+      EXPECT_EQ(partial.runs[i].x, whole.runs[i].x) << i;
+      EXPECT_EQ(partial.runs[i].y, whole.runs[i].y) << i;
+    }
+  }
+  EXPECT_EQ(plat::screen::lastFrame().pixel(5, 600), 0u);  // no window there: black
 }
 
 TEST_F(ScreenTest, TaskbarTakesTapsInItsStripOnly) {

@@ -51,7 +51,9 @@ class Backend {
   virtual WaitResult waitInput(uint64_t deadline, std::vector<InputEvent>& out,
                                std::string& error) = 0;
   // Shows a composed frame of the device screen: the only way a frame reaches the backend.
-  virtual void present(const Surface& frame) = 0;
+  // changed holds every pixel that differs from the frame presented before (the whole frame
+  // the first time and whenever its size changes); a backend may copy and show only that part.
+  virtual void present(const Surface& frame, const RECT& changed) = 0;
   // Milliseconds of a monotonic clock.
   virtual uint64_t now() = 0;
 };

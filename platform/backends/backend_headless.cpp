@@ -14,6 +14,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -216,11 +217,23 @@ class Headless final : public HeadlessBackend {
     return WaitResult::Ended;
   }
 
-  void present(const Surface& frame) override {
-    // Pixels only: a shot needs no text. assign reuses the buffer of the frame before.
-    frame_.width = frame.width;
-    frame_.height = frame.height;
-    frame_.pixels.assign(frame.pixels.begin(), frame.pixels.end());
+  void present(const Surface& frame, const RECT& changed) override {
+    // Pixels only: a shot needs no text. Of a frame of the same size, the changed rows.
+    const size_t n = size_t(frame.width) * size_t(frame.height);
+    if (frame_.width != frame.width || frame_.height != frame.height ||
+        frame_.pixels.size() != n || frame.pixels.size() != n) {
+      frame_.width = frame.width;
+      frame_.height = frame.height;
+      frame_.pixels.assign(frame.pixels.begin(), frame.pixels.end());
+      return;
+    }
+    const RECT r = intersect(changed, RECT{0, 0, frame.width, frame.height});
+    if (isEmpty(r)) return;
+    for (LONG y = r.top; y < r.bottom; ++y) {
+      const size_t at = size_t(y) * size_t(frame.width) + size_t(r.left);
+      std::copy_n(frame.pixels.begin() + ptrdiff_t(at), r.right - r.left,
+                  frame_.pixels.begin() + ptrdiff_t(at));
+    }
   }
 
   uint64_t now() override { return realClock_ ? realTicks() : clock_; }

@@ -3,9 +3,10 @@
 //
 // Implemented:
 //   - A resizable window of the device screen times the scale, with the title, class names and
-//     icon it was made with. Each frame is copied into the window's own surface,
-//     nearest-neighbour scaled by the scale, and shown with SDL_UpdateWindowSurface: no
-//     renderer, so no GL start-up (tens of ms).
+//     icon it was made with. The part of each frame that changed is copied into the window's
+//     own surface (row by row at scale 1, nearest-neighbour scaled otherwise) and that
+//     rectangle shown with SDL_UpdateWindowSurfaceRects: no renderer, so no GL start-up (tens
+//     of ms).
 //   - The window opens centred in the usable area of the display under the pointer, with the
 //     window manager's borders inside it too; a scale that does not fit is lowered to the
 //     largest that does (window_fit.h), with one line on standard error. It cannot be made
@@ -69,10 +70,14 @@ void applyIcon(SDL_Window* window, const WindowIcon& icon) {
 
 bool nonEmpty(const char* s) { return s && *s; }
 
-// Copies frame into dst, each frame pixel becoming scale x scale window pixels (nearest
-// neighbour); window pixels beyond the scaled frame are black. columns is scratch space.
-void copyScaled(const Surface& frame, SDL_Surface* dst, double scale, std::vector<int>& columns) {
+// Copies the part changed of frame (frame pixels) into dst, each frame pixel becoming scale x
+// scale window pixels (nearest neighbour); with whole, all of dst, black beyond the scaled
+// frame. At scale 1 rows are copied as they are. Returns the window rectangle written.
+// columns is scratch space.
+SDL_Rect copyScaled(const Surface& frame, SDL_Surface* dst, double scale,
+                    std::vector<int>& columns, const RECT& changed, bool whole) {
   const int W = dst->w, H = dst->h;
+  const SDL_Rect all{0, 0, W, H};
   // Window pixels that show the frame: those whose frame pixel exists.
   const int shownW = std::min(W, int(std::ceil(frame.width * scale)));
   const int shownH = std::min(H, int(std::ceil(frame.height * scale)));
@@ -84,39 +89,62 @@ void copyScaled(const Surface& frame, SDL_Surface* dst, double scale, std::vecto
     SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(
         const_cast<uint32_t*>(frame.pixels.data()), frame.width, frame.height, 32,
         frame.width * 4, SDL_PIXELFORMAT_RGB888);
-    if (!src) return;
+    if (!src) return SDL_Rect{0, 0, 0, 0};
     SDL_FillRect(dst, nullptr, SDL_MapRGB(f, 0, 0, 0));
     SDL_Rect to{0, 0, shownW, shownH};
     SDL_Rect from{0, 0, std::min(frame.width, int(std::ceil(shownW / scale))),
                   std::min(frame.height, int(std::ceil(shownH / scale)))};
     SDL_BlitScaled(src, &from, dst, &to);
     SDL_FreeSurface(src);
-    return;
+    return all;
   }
-  columns.resize(size_t(shownW));
-  for (int x = 0; x < shownW; ++x)
-    columns[size_t(x)] = std::min(frame.width - 1, int(x / scale));
-  if (SDL_MUSTLOCK(dst) && SDL_LockSurface(dst) != 0) return;
+  // The window pixels that show the changed frame pixels, a pixel more on each side for the
+  // rounding of the scale.
+  const RECT part = intersect(changed, RECT{0, 0, frame.width, frame.height});
+  int x0 = 0, y0 = 0, x1 = shownW, y1 = shownH;
+  if (!whole) {
+    if (isEmpty(part)) return SDL_Rect{0, 0, 0, 0};
+    const bool exact = scale == 1.0;
+    x0 = std::max(0, int(std::floor(part.left * scale)) - (exact ? 0 : 1));
+    y0 = std::max(0, int(std::floor(part.top * scale)) - (exact ? 0 : 1));
+    x1 = std::min(shownW, int(std::ceil(part.right * scale)) + (exact ? 0 : 1));
+    y1 = std::min(shownH, int(std::ceil(part.bottom * scale)) + (exact ? 0 : 1));
+    if (x1 <= x0 || y1 <= y0) return SDL_Rect{0, 0, 0, 0};
+  }
+  if (SDL_MUSTLOCK(dst) && SDL_LockSurface(dst) != 0) return SDL_Rect{0, 0, 0, 0};
   auto* base = static_cast<uint8_t*>(dst->pixels);
-  int lastSource = -1;
-  for (int y = 0; y < H; ++y) {
-    auto* row = reinterpret_cast<uint32_t*>(base + size_t(y) * size_t(dst->pitch));
-    if (y >= shownH) {
-      std::fill(row, row + W, 0u);
-      continue;
+  auto rowAt = [&](int y) {
+    return reinterpret_cast<uint32_t*>(base + size_t(y) * size_t(dst->pitch));
+  };
+  if (scale == 1.0) {
+    for (int y = y0; y < y1; ++y)
+      std::memcpy(rowAt(y) + x0, frame.pixels.data() + size_t(y) * size_t(frame.width) + x0,
+                  size_t(x1 - x0) * 4);
+  } else {
+    columns.resize(size_t(shownW));
+    for (int x = x0; x < x1; ++x) columns[size_t(x)] = std::min(frame.width - 1, int(x / scale));
+    int lastSource = -1;
+    for (int y = y0; y < y1; ++y) {
+      uint32_t* row = rowAt(y);
+      const int sy = std::min(frame.height - 1, int(y / scale));
+      if (sy == lastSource) {
+        // The same frame row as the row above: copy that.
+        std::memcpy(row + x0, rowAt(y - 1) + x0, size_t(x1 - x0) * 4);
+        continue;
+      }
+      const uint32_t* from = frame.pixels.data() + size_t(sy) * size_t(frame.width);
+      for (int x = x0; x < x1; ++x) row[x] = from[columns[size_t(x)]];
+      lastSource = sy;
     }
-    const int sy = std::min(frame.height - 1, int(y / scale));
-    if (sy == lastSource) {
-      // The same frame row as the row above: copy that.
-      std::memcpy(row, base + size_t(y - 1) * size_t(dst->pitch), size_t(W) * 4);
-      continue;
+  }
+  if (whole) {
+    for (int y = 0; y < H; ++y) {
+      uint32_t* row = rowAt(y);
+      std::fill(row + (y < shownH ? shownW : 0), row + W, 0u);
     }
-    const uint32_t* from = frame.pixels.data() + size_t(sy) * size_t(frame.width);
-    for (int x = 0; x < shownW; ++x) row[x] = from[columns[size_t(x)]];
-    std::fill(row + shownW, row + W, 0u);
-    lastSource = sy;
   }
   if (SDL_MUSTLOCK(dst)) SDL_UnlockSurface(dst);
+  return whole ? all : SDL_Rect{x0, y0, x1 - x0, y1 - y0};
 }
 
 int toDevice(int windowPixels) {
@@ -365,16 +393,17 @@ class SdlBackend : public Backend {
     return WaitResult::Input;
   }
 
-  void present(const Surface& frame) override {
+  void present(const Surface& frame, const RECT& changed) override {
     SdlState& s = S();
     if (!s.window) return;
     if (!s.surface) s.surface = SDL_GetWindowSurface(s.window);
     if (!s.surface || frame.width <= 0 || frame.height <= 0 ||
         frame.pixels.size() < size_t(frame.width) * size_t(frame.height))
       return;
-    copyScaled(frame, s.surface, s.scale, s.columns);
+    // A surface that has not shown a frame yet (a new window, a new size) takes all of it.
+    const SDL_Rect written = copyScaled(frame, s.surface, s.scale, s.columns, changed, !s.shown);
     s.shown = true;
-    SDL_UpdateWindowSurface(s.window);
+    if (written.w > 0 && written.h > 0) SDL_UpdateWindowSurfaceRects(s.window, &written, 1);
   }
 
   uint64_t now() override { return SDL_GetTicks64(); }

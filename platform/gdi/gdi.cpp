@@ -205,8 +205,8 @@ Surface* drawTarget(HDC hdc, RECT& clip) {
 
 bool isLiveDc(HDC hdc) { return hdc && reg().dcs.count(hdc) != 0; }
 
-void drawn(HDC hdc) {
-  if (hdc && hdc->window) screen::markChanged();
+void drawn(HDC hdc, const RECT& r) {
+  if (hdc && hdc->window) screen::markChanged(hdc->window, r);
 }
 
 void registerStock(GdiObjectBase* object) {
@@ -419,7 +419,7 @@ int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
   if (plat::isEmpty(r)) return 1;
   fillSurface(*s, r, plat::toPixel(b->color));
   s->dropRunsIn(r);
-  plat::gdi::drawn(hdc);
+  plat::gdi::drawn(hdc, r);
   return 1;
 }
 
@@ -452,7 +452,7 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
     fillClipped(*s, clip, RECT{std::max(right - w, left), top, right, bottom}, p);
   }
   if (fill) s->dropRunsIn(plat::intersect(RECT{left, top, right, bottom}, clip));
-  plat::gdi::drawn(hdc);
+  plat::gdi::drawn(hdc, plat::intersect(RECT{left, top, right, bottom}, clip));
   return TRUE;
 }
 
@@ -499,6 +499,6 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int
 
   d->dropRunsIn(r);
   d->runs.insert(d->runs.end(), moved.begin(), moved.end());
-  plat::gdi::drawn(dst);
+  plat::gdi::drawn(dst, r);
   return TRUE;
 }

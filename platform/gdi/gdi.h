@@ -9,8 +9,9 @@ namespace plat::gdi {
 // may touch (surface coordinates: the surface's bounds, narrowed for a window DC to its clip).
 // Null for a handle that is not a live DC, or a DC whose window is gone.
 Surface* drawTarget(HDC hdc, RECT& clip);
-// To be called after drawing through hdc: tells the screen when a window's surface changed.
-void drawn(HDC hdc);
+// To be called after drawing through hdc into r (surface coordinates, all that the drawing
+// touched): tells the screen when a window's surface changed there.
+void drawn(HDC hdc, const RECT& r);
 // True for a device context that GDI handed out and that is not deleted or released yet.
 bool isLiveDc(HDC hdc);
 // Registers a stock object (never freed, accepted by SelectObject and DeleteObject).

@@ -42,6 +42,13 @@ inline RECT intersect(const RECT& a, const RECT& b) {
   return r;
 }
 inline bool isEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+// The smallest rectangle holding both; an empty one adds nothing.
+inline RECT unite(const RECT& a, const RECT& b) {
+  if (isEmpty(a)) return b;
+  if (isEmpty(b)) return a;
+  return RECT{a.left < b.left ? a.left : b.left, a.top < b.top ? a.top : b.top,
+              a.right > b.right ? a.right : b.right, a.bottom > b.bottom ? a.bottom : b.bottom};
+}
 inline bool contains(const RECT& r, int x, int y) {
   return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
 }

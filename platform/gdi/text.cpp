@@ -154,6 +154,6 @@ int DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rect, UINT format) {
     s->runs.push_back(std::move(run));
     drewAny = true;
   }
-  if (drewAny) plat::gdi::drawn(hdc);
+  if (drewAny) plat::gdi::drawn(hdc, area);  // glyphs may reach past their lines' boxes
   return int(std::min<long long>((long long)lines * lineHeight, INT_MAX));
 }

@@ -6,6 +6,11 @@
 // z-order, each child over its parent and clipped to it; a window copied over another hides the
 // text runs whose top-left corner it covers, so the log says what can be seen. Unlike Windows
 // there is no non-client area: a window's surface is its whole rectangle.
+//
+// Only the part of the frame that changed since the last one is composed again: the rectangle
+// that drawing into windows touched, or the whole screen after windows moved, appeared or
+// vanished. Black goes only where no window or taskbar covers the screen. The text runs are
+// gathered whole every frame, so the log reads the same as if every pixel were composed again.
 #include "platform/window/screen.h"
 
 #include "platform/backends/backend.h"
@@ -29,6 +34,7 @@ namespace {
 struct ScreenState {
   Surface frame;              // the frame last composed and presented
   bool changed = false;       // markChanged() since the last frame
+  RECT damage{0, 0, 0, 0};    // the part of the frame to compose again (screen coordinates)
   unsigned frameNumber = 0;   // frames presented since the reset
   std::FILE* log = nullptr;   // the text log, opened at the first frame
   bool logFailed = false;     // opening or writing it failed: the log has stopped
@@ -62,17 +68,22 @@ HWND taskbarWindow() {
   return nullptr;
 }
 
-// Copies src with its top-left at (x, y) into dst, limited to clip (dst coordinates), with the
-// text runs that start inside the copied area.
-void blit(Surface& dst, const Surface& src, int x, int y, const RECT& clip) {
+// Copies src with its top-left at (x, y) into dst, limited to clip (dst coordinates): the
+// pixels inside damage, and the text runs that start inside the copied area.
+void blit(Surface& dst, const Surface& src, int x, int y, const RECT& clip, const RECT& damage) {
   RECT area = intersect(RECT{x, y, x + src.width, y + src.height}, clip);
   area = intersect(area, RECT{0, 0, dst.width, dst.height});
   if (area.right <= area.left || area.bottom <= area.top) return;
   if (src.pixels.size() < size_t(src.width) * size_t(src.height)) return;
-  const int w = area.right - area.left;
-  for (int row = area.top; row < area.bottom; ++row) {
-    const uint32_t* from = &src.pixels[size_t(row - y) * size_t(src.width) + size_t(area.left - x)];
-    std::copy(from, from + w, &dst.pixels[size_t(row) * size_t(dst.width) + size_t(area.left)]);
+  const RECT copied = intersect(area, damage);
+  if (!isEmpty(copied)) {
+    const size_t w = size_t(copied.right - copied.left);
+    for (int row = copied.top; row < copied.bottom; ++row) {
+      const uint32_t* from =
+          &src.pixels[size_t(row - y) * size_t(src.width) + size_t(copied.left - x)];
+      std::memcpy(&dst.pixels[size_t(row) * size_t(dst.width) + size_t(copied.left)], from,
+                  w * sizeof(uint32_t));
+    }
   }
   dst.dropRunsIn(area);
   for (const TextRun& t : src.runs) {
@@ -83,21 +94,69 @@ void blit(Surface& dst, const Surface& src, int x, int y, const RECT& clip) {
   }
 }
 
-void composeWindow(Surface& frame, HWND w, const RECT& clip) {
+void composeWindow(Surface& frame, HWND w, const RECT& clip, const RECT& damage) {
   if (!w || w->destroyed || !w->visible) return;
   const RECT r = wm::screenRect(w);
-  blit(frame, w->surface, r.left, r.top, clip);
+  blit(frame, w->surface, r.left, r.top, clip, damage);
   const RECT inner = intersect(r, clip);
-  for (HWND child : w->children) composeWindow(frame, child, inner);
+  for (HWND child : w->children) composeWindow(frame, child, inner, damage);
 }
 
-// Draws the taskbar into S().taskbar when it looks different from the last one.
-void drawTaskbar(int width) {
+// Fills with black the pixels of area that none of covers (rectangles inside the frame) will
+// be copied over: the frame is cut into bands between the covers' top and bottom edges, and
+// in each band the gaps between the covers that span it are filled.
+void fillUncovered(Surface& frame, const RECT& area, const std::vector<RECT>& covers) {
+  std::vector<LONG> edges{area.top, area.bottom};
+  for (const RECT& c : covers)
+    for (LONG y : {c.top, c.bottom})
+      if (y > area.top && y < area.bottom) edges.push_back(y);
+  std::sort(edges.begin(), edges.end());
+  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+  std::vector<std::pair<LONG, LONG>> spans;
+  auto fill = [&](LONG top, LONG bottom, LONG left, LONG right) {
+    for (LONG y = top; y < bottom; ++y) {
+      uint32_t* row = frame.pixels.data() + size_t(y) * size_t(frame.width);
+      std::fill(row + left, row + right, 0u);
+    }
+  };
+  for (size_t i = 0; i + 1 < edges.size(); ++i) {
+    const LONG top = edges[i], bottom = edges[i + 1];
+    spans.clear();
+    for (const RECT& c : covers)
+      if (c.top <= top && c.bottom >= bottom) spans.emplace_back(c.left, c.right);
+    std::sort(spans.begin(), spans.end());
+    LONG x = area.left;
+    for (const auto& [left, right] : spans) {
+      if (left > x) fill(top, bottom, x, left);
+      x = std::max(x, right);
+    }
+    if (x < area.right) fill(top, bottom, x, area.right);
+  }
+}
+
+// The parts of area that the taskbar and the visible top-level windows will be copied over.
+std::vector<RECT> coversOf(const RECT& area, const Surface& taskbar) {
+  std::vector<RECT> covers;
+  auto add = [&](const RECT& r, const Surface& s) {
+    const RECT c = intersect(r, area);
+    if (!isEmpty(c) && s.pixels.size() >= size_t(s.width) * size_t(s.height)) covers.push_back(c);
+  };
+  add(RECT{0, 0, taskbar.width, std::min(taskbar.height, kTaskbarHeight)}, taskbar);
+  for (HWND w : wm::zOrder())
+    if (w && !w->destroyed && w->visible) {
+      const RECT r = wm::screenRect(w);
+      add(RECT{r.left, r.top, r.left + w->surface.width, r.top + w->surface.height}, w->surface);
+    }
+  return covers;
+}
+
+// Draws the taskbar into S().taskbar when it looks different from the last one; true then.
+bool drawTaskbar(int width) {
   ScreenState& s = S();
   HWND top = taskbarWindow();
   const std::wstring title = top ? top->title : std::wstring();
   const bool ok = top && shell::dialogWantsOk(top);
-  if (s.taskbarWidth == width && s.taskbarTitle == title && s.taskbarOk == ok) return;
+  if (s.taskbarWidth == width && s.taskbarTitle == title && s.taskbarOk == ok) return false;
   s.taskbarWidth = width;
   s.taskbarTitle = title;
   s.taskbarOk = ok;
@@ -108,7 +167,7 @@ void drawTaskbar(int width) {
     // Without GDI the bar is still there, only without its texts.
     s.taskbar.resize(width, kTaskbarHeight, toPixel(shell::kTaskbarColor));
     if (dc) DeleteDC(dc);
-    return;
+    return true;
   }
   HGDIOBJ old = SelectObject(dc, bitmap);
   shell::fillRect(dc, RECT{0, 0, width, kTaskbarHeight}, shell::kTaskbarColor);
@@ -130,6 +189,7 @@ void drawTaskbar(int width) {
   SelectObject(dc, old);
   DeleteObject(bitmap);
   DeleteDC(dc);
+  return true;
 }
 
 void putJsonString(std::string& out, const std::wstring& text) {
@@ -209,7 +269,22 @@ void resetScreen() {
 
 namespace screen {
 
-void markChanged() { S().changed = true; }
+// Beyond any screen: clipped to the frame when it is composed.
+constexpr LONG kEverywhere = 1 << 30;
+
+void markChanged() {
+  S().changed = true;
+  S().damage = RECT{-kEverywhere, -kEverywhere, kEverywhere, kEverywhere};
+}
+
+void markChanged(HWND w, const RECT& r) {
+  if (!w || isEmpty(r)) return;
+  const RECT at = wm::screenRect(w);
+  ScreenState& s = S();
+  s.changed = true;
+  s.damage = unite(s.damage, RECT{at.left + r.left, at.top + r.top, at.left + r.right,
+                                  at.top + r.bottom});
+}
 
 int width() { return settings().screenWidth; }
 int height() { return settings().screenHeight; }
@@ -222,23 +297,28 @@ void presentIfChanged() {
   s.changed = false;
 
   const int w = std::max(1, width()), h = std::max(1, height());
+  const RECT all{0, 0, w, h};
   Surface& frame = s.frame;
+  RECT damage = intersect(s.damage, all);
+  s.damage = RECT{0, 0, 0, 0};
   if (frame.width != w || frame.height != h ||
       frame.pixels.size() != size_t(w) * size_t(h)) {
     frame.width = w;
     frame.height = h;
     frame.pixels.assign(size_t(w) * size_t(h), 0);
+    damage = all;
   }
   frame.runs.clear();
+
+  const RECT bar{0, 0, w, kTaskbarHeight};
+  if (drawTaskbar(w)) damage = unite(damage, bar);
+  if (isEmpty(damage)) damage = RECT{0, 0, 0, 0};
   // Below everything the screen is black, as where no window covers it.
-  std::fill(frame.pixels.begin(), frame.pixels.end(), 0u);
+  fillUncovered(frame, damage, coversOf(damage, s.taskbar));
+  blit(frame, s.taskbar, 0, 0, bar, damage);
+  for (HWND win : wm::zOrder()) composeWindow(frame, win, all, damage);
 
-  drawTaskbar(w);
-  blit(frame, s.taskbar, 0, 0, RECT{0, 0, w, kTaskbarHeight});
-  const RECT all{0, 0, w, h};
-  for (HWND win : wm::zOrder()) composeWindow(frame, win, all);
-
-  backend().present(frame);
+  backend().present(frame, damage);
   writeLogLine(frame, ++s.frameNumber);
   if (trace::enabled()) trace::note("frame", std::to_string(s.frameNumber));
 }

@@ -7,10 +7,15 @@
 
 namespace plat::screen {
 
-// Something on screen changed (a window painted, moved, appeared, vanished).
+// Something on screen changed (a window moved, appeared, vanished): the next frame is composed
+// whole.
 void markChanged();
-// When something changed since the last frame: composes the frame, presents it through the
-// backend and writes its text-log line. The message loop calls this before it waits for input.
+// Pixels of w's surface changed inside r (surface coordinates): the next frame is composed
+// again there, and the rest of it kept.
+void markChanged(HWND w, const RECT& r);
+// When something changed since the last frame: composes the frame where it changed (its text
+// runs whole), presents it through the backend with the changed rectangle and writes its
+// text-log line. The message loop calls this before it waits for input.
 void presentIfChanged();
 // The frame last presented (its runs in screen coordinates).
 const Surface& lastFrame();
