@@ -20,19 +20,24 @@
 //     down key.
 //   - A press of any mouse button is a tap at device pixels (window pixels / scale).
 //   - The close button is Close; a new window size is Resize to that size / scale.
-// Timing: SDL_WaitEventTimeout has woken late in some SDL versions. waitInput measures how late
-// each wait wakes, waits only until that much before the deadline, and sleeps the rest in 1 ms
-// steps while polling, so timers fire within about a millisecond of their deadline.
+// Timing: the clock is CLOCK_MONOTONIC in microseconds, now() its milliseconds. SDL's event wait
+// takes whole milliseconds and has woken late in some SDL versions: waitInput measures how late
+// each wait wakes, waits for events only until that much (and a millisecond) before the
+// deadline, and sleeps the last fraction to the deadline's microsecond, polling for input every
+// half millisecond, so timers fire within tens of microseconds of their deadline.
 #include "platform/backends/backend.h"
 #include "platform/backends/window_fit.h"
 
 #include <SDL.h>
+#include <time.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace plat {
@@ -48,7 +53,8 @@ struct SdlState {
   int madeW = 0, madeH = 0;          // the window size made for it
   int minW = 1, minH = 1;            // the smallest window size allowed
   int refusedW = 0, refusedH = 0;    // the last size below the minimum that was put back
-  uint32_t lateMs = 1;               // how late SDL_WaitEventTimeout woke recently (decays)
+  uint64_t guardUs = 2000;           // how early to stop waiting for events before a deadline:
+                                     // how late SDL_WaitEventTimeout woke recently (decays)
 };
 
 SdlState& S() {
@@ -69,6 +75,45 @@ void applyIcon(SDL_Window* window, const WindowIcon& icon) {
 }
 
 bool nonEmpty(const char* s) { return s && *s; }
+
+// Sets an environment variable for the life of the object, then puts back what was there.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) saved_ = old, had_ = true;
+    setenv(name, value, 1);
+  }
+  ~ScopedEnv() {
+    if (had_)
+      setenv(name_, saved_.c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::string saved_;
+  bool had_ = false;
+};
+
+constexpr uint64_t kMaxGuardUs = 50 * 1000;
+
+// Microseconds of the monotonic clock; now() is its milliseconds.
+uint64_t micros() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return uint64_t(ts.tv_sec) * 1000000 + uint64_t(ts.tv_nsec) / 1000;
+}
+
+void sleepUntil(uint64_t us) {
+  timespec ts{};
+  ts.tv_sec = time_t(us / 1000000);
+  ts.tv_nsec = long(us % 1000000) * 1000;
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+  }
+}
 
 // Copies the part changed of frame (frame pixels) into dst, each frame pixel becoming scale x
 // scale window pixels (nearest neighbour); with whole, all of dst, black beyond the scaled
@@ -289,7 +334,15 @@ class SdlBackend : public Backend {
     if (!options_.windowClass.empty())
       setenv("SDL_VIDEO_X11_WMCLASS", options_.windowClass.c_str(), 0);
     if (!options_.appId.empty()) setenv("SDL_VIDEO_WAYLAND_WMCLASS", options_.appId.c_str(), 0);
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    bool started;
+    {
+      // The program takes no text input, so it needs no input method: SDL opens one in the
+      // user's locale while it starts, and Xlib then reads that locale's compose table (10-20
+      // ms). In the C locale there is none to read.
+      const ScopedEnv cLocale("LC_ALL", "C");
+      started = SDL_Init(SDL_INIT_VIDEO) == 0;
+    }
+    if (!started) {
       error = std::string("cannot open a window: ") + SDL_GetError();
       return false;
     }
@@ -344,6 +397,7 @@ class SdlBackend : public Backend {
       stop();
       return false;
     }
+    SDL_StopTextInput();  // keys only: no text events to make for each press
     return true;
   }
 
@@ -361,29 +415,32 @@ class SdlBackend : public Backend {
   WaitResult waitInput(uint64_t deadline, std::vector<InputEvent>& out, std::string&) override {
     SdlState& s = S();
     const size_t before = out.size();
+    // The deadline is a millisecond of now(): it has come at the first microsecond of it.
+    const uint64_t deadlineUs = deadline == kNoDeadline ? kNoDeadline : deadline * 1000;
     SDL_Event e;
     while (out.size() == before) {
-      const uint64_t start = now();
-      if (start >= deadline) break;
-      const uint64_t remaining = deadline - start;
+      const uint64_t start = micros();
+      if (start >= deadlineUs) break;
+      const uint64_t remaining = deadlineUs - start;
       bool got;
       if (deadline == kNoDeadline) {
         got = SDL_WaitEvent(&e) == 1;
-      } else if (remaining > s.lateMs + 1) {
-        // Wake early by the lateness seen so far; the rest is slept below.
-        const uint64_t asked = remaining - s.lateMs - 1;
-        const int timeout = int(std::min<uint64_t>(asked, 1000 * 60));
-        got = SDL_WaitEventTimeout(&e, timeout) == 1;
+      } else if (remaining >= s.guardUs + 1000) {
+        // Wait for events in whole milliseconds, waking early by the lateness seen so far.
+        const uint64_t timeoutMs = std::min<uint64_t>((remaining - s.guardUs) / 1000, 60 * 1000);
+        got = SDL_WaitEventTimeout(&e, int(timeoutMs)) == 1;
         if (!got) {
-          const uint64_t woke = now();
-          const uint64_t late = woke > start + uint64_t(timeout) ? woke - start - uint64_t(timeout) : 0;
-          // Follow lateness up at once, down slowly.
-          s.lateMs = late > s.lateMs ? uint32_t(std::min<uint64_t>(late, 50))
-                                     : s.lateMs - (s.lateMs > 1 ? 1 : 0);
+          const uint64_t due = start + timeoutMs * 1000;
+          const uint64_t late = std::max<uint64_t>(micros(), due) - due;
+          // Follow lateness up at once, down slowly; never less than a millisecond of room.
+          s.guardUs = late + 500 > s.guardUs ? std::min<uint64_t>(late + 500, kMaxGuardUs)
+                                             : std::max<uint64_t>(s.guardUs - 50, 1000);
         }
       } else {
+        // The last fraction: sleep to the deadline itself, looking for input every half
+        // millisecond.
         got = SDL_PollEvent(&e) == 1;
-        if (!got) SDL_Delay(1);
+        if (!got) sleepUntil(std::min(deadlineUs, start + 500));
       }
       if (!got) continue;
       translate(e, out);
@@ -406,7 +463,7 @@ class SdlBackend : public Backend {
     if (written.w > 0 && written.h > 0) SDL_UpdateWindowSurfaceRects(s.window, &written, 1);
   }
 
-  uint64_t now() override { return SDL_GetTicks64(); }
+  uint64_t now() override { return micros() / 1000; }
 
  private:
   // The usable area (without panels and docks) of the display under the pointer, else of the
