@@ -7,12 +7,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-# The folder of an installed program (platform/host/program_folder.h says the same).
-if [[ ${XDG_DATA_HOME:-} == /* ]]; then
-  folder=$XDG_DATA_HOME/tavelko
-else
-  folder=${HOME:?HOME is not set}/.local/share/tavelko
-fi
+source tools/learner_folder.sh
+folder=$(tavelko_learner_folder)
 echo "Your word books and progress: $folder/"
 
 source tools/setup.sh
@@ -22,18 +18,7 @@ echo "Building build/tavelko (the first build takes about a minute; later ones s
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)" --target tavelko
 
-# Made once, whole, with mode 0700; from then on it is yours and nothing here writes into it.
-# Books and progress from an earlier ./run.sh, which kept them in build/words/, come along.
-if [ ! -e "$folder" ] && [ ! -L "$folder" ]; then
-  seed=examples/books
-  [ -d build/words ] && seed=build/words
-  parent=$(dirname "$folder")
-  (umask 077 && mkdir -p "$parent")
-  fresh=$(mktemp -d "$parent/.tavelko-new-XXXXXX")
-  cp -r "$seed"/. "$fresh"/
-  mv -T "$fresh" "$folder"
-  echo "Made $folder/ with the books of $seed/."
-fi
+tavelko_make_learner_folder "$folder" build/words examples/books
 
 case "${1:-}" in
   --help | -h) exec build/tavelko --help ;;
