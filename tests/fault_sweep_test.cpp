@@ -1,8 +1,12 @@
 // A whole drill run once per failure point: for every platform call that the application
 // checks, the n-th call fails (or moves fewer bytes) for n = 1, 2, ... as long as the drill still
-// makes that call. Every run must end by itself with status 0, show only a specified message with
-// the codes of its call site, and leave the limits and progress files either as they were before
-// the run or as a run without failure leaves them.
+// makes that call, and once more with a second failure at the next call of another kind, the way
+// storage faults come in pairs. The drills walk the first start, a resume to the end, random
+// order, two books, a scrolled answer, "やりなおし", a resume that ends in the message asking
+// for "やりなおし", and the About box during a load. Every run must end by itself with status
+// 0, show only a specified message with the codes of its call site, and leave the limits and
+// progress files either as they were before the run or as a run without failure leaves them
+// (a failure the drill survives may take it another way: its progress file must still be whole).
 #include "tests/support/program.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -25,11 +30,37 @@ namespace {
 
 const char* kBook = "apple,りんご,果物の一つ\nbook,本,読むもの\ncat,猫,動物\ndog,犬,動物\n";
 
+const char* kMoreBook = "egg,卵,鳥の\nfish,魚,泳ぐもの\n";
+const char* kTwoWordBook = "apple,りんご,果物の一つ\nbook,本,読むもの\n";
+
+// Menu items, from the top: やりなおし, 単語ファイル, ランダム, バージョン情報, 終了.
 // First start: open the book list, select, load, a miss and a known word, close.
 const char* kFirstRun =
     "wait\nF2\nDOWN\nRETURN\nRETURN\nF1\nF1\nwait\nF1\nRIGHT\nF1\nLEFT\nclose\nwait\n";
 // Second start: resume, one more miss, the last word known, close on the finished screen.
 const char* kSecondRun = "wait\nF1\nwait\nF1\nRIGHT\nF1\nLEFT\nclose\nwait\n";
+// Random order on, then a drill of three pages.
+const char* kRandomRun =
+    "wait\nF2\nDOWN\nDOWN\nRETURN\nF2\nDOWN\nRETURN\nRETURN\nF1\nF1\nwait\n"
+    "F1\nRIGHT\nF1\nLEFT\nF1\nRIGHT\nclose\nwait\n";
+// Both books selected, then three pages.
+const char* kTwoBooksRun =
+    "wait\nF2\nDOWN\nRETURN\nRETURN\nDOWN\nRETURN\nF1\nF1\nwait\n"
+    "F1\nRIGHT\nF1\nLEFT\nF1\nLEFT\nclose\nwait\n";
+// A long answer scrolled down and up again.
+const char* kScrollRun =
+    "wait\nF2\nDOWN\nRETURN\nRETURN\nF1\nF1\nwait\nF1\nDOWN\nDOWN\nDOWN\nUP\nRIGHT\n"
+    "close\nwait\n";
+// "やりなおし" on a question page, then a new load from page 1.
+const char* kRestartRun =
+    "wait\nF2\nDOWN\nRETURN\nRETURN\nF1\nF1\nwait\nF1\nRIGHT\nF2\nRETURN\nwait\n"
+    "F1\nwait\nF1\nLEFT\nclose\nwait\n";
+// A resume on a book that has fewer words than the drill saved: the message, its OK, close.
+const char* kFewerWordsRun = "wait\nF1\nwait\nRETURN\nwait\nclose\nwait\n";
+// The About box opened while the load runs, closed when it has ended, then a page.
+const char* kAboutDuringLoadRun =
+    "wait\nF2\nDOWN\nRETURN\nRETURN\nF1\nF1\nCTRL+A\nwait\nRETURN\nwait\nF1\nLEFT\n"
+    "close\nwait\n";
 
 std::string slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -48,12 +79,14 @@ struct Outcome {
   int status = -1;
   std::string err;
   std::string box;  // the fatal box's text as shown (lines joined), empty when none
+  std::string shown;  // every frame's text, one line a frame
   std::string ini, sav;
   std::map<std::string, unsigned> counts;
 };
 
 struct State {
   std::string ini = "<absent>", sav = "<absent>";
+  std::vector<std::pair<std::string, std::string>> books = {{"words.txt", kBook}};  // UTF-8
 };
 
 // The messages a fatal box may show, by error code.
@@ -90,7 +123,8 @@ Outcome runOnce(const State& before, const std::string& script,
                 const std::vector<std::string>& extra) {
   char tmpl[] = "/tmp/tavelko-sweep-XXXXXX";
   std::string folder = mkdtemp(tmpl);
-  std::ofstream(folder + "/words.txt", std::ios::binary) << toShiftJis(kBook);
+  for (const auto& [name, text] : before.books)
+    std::ofstream(folder + "/" + name, std::ios::binary) << toShiftJis(text);
   spill(folder + "/tavelko.ini", before.ini);
   spill(folder + "/tavelko.sav", before.sav);
   std::string countsPath = folder + ".counts";
@@ -100,8 +134,13 @@ Outcome runOnce(const State& before, const std::string& script,
   Outcome o;
   o.status = r.status;
   o.err = r.err;
-  for (const auto& f : r.frames)
+  for (const auto& f : r.frames) {
     if (f.has("fc=") && o.box.empty()) o.box = f.joined();
+    // The boxes wrap long lines: keep the text without the breaks.
+    for (char c : f.joined())
+      if (c != '\n') o.shown += c;
+    o.shown += '\n';
+  }
   o.ini = slurp(folder + "/tavelko.ini");
   o.sav = slurp(folder + "/tavelko.sav");
   std::ifstream counts(countsPath);
@@ -129,6 +168,7 @@ struct Point {
   std::string call;
   unsigned n;
   bool shortTransfer;
+  bool pair;  // the next call of another kind fails too
 };
 
 struct Tally {
@@ -136,22 +176,35 @@ struct Tally {
   std::set<std::string> codes;  // "fc/ec/pa" of the boxes shown
 };
 
-// Runs every failure point of one phase and checks each outcome; returns the tally per call.
-std::map<std::string, Tally> sweep(const State& before, const std::string& script) {
+// Every call site of every call: a box of a pair may come from either of its failures.
+std::set<std::pair<int, int>> anySite() {
+  std::set<std::pair<int, int>> all;
+  for (const auto& [call, sites] : kSites) all.insert(sites.begin(), sites.end());
+  return all;
+}
+
+// Runs every failure point of one phase, alone and paired, and checks each outcome; returns the
+// tally per call. The run without failure must show shownClean.
+std::map<std::string, Tally> sweep(const State& before, const std::string& script,
+                                   const std::string& shownClean) {
   const Outcome clean = runOnce(before, script, {});
   EXPECT_EQ(clean.status, 0) << clean.err;
   EXPECT_TRUE(clean.box.empty()) << clean.box;
   EXPECT_FALSE(clean.counts.empty()) << "no call counts written";
+  EXPECT_NE(clean.shown.find(shownClean), std::string::npos) << "the drill went another way";
 
   std::vector<Point> points;
   for (const auto& [call, sites] : kSites) {
     auto it = clean.counts.find(call);
     const unsigned calls = it == clean.counts.end() ? 0 : it->second;
     for (unsigned n = 1; n <= calls; ++n) {
-      points.push_back({call, n, false});
-      if (call == "ReadFile" || call == "WriteFile") points.push_back({call, n, true});
+      for (bool pair : {false, true}) {
+        points.push_back({call, n, false, pair});
+        if (call == "ReadFile" || call == "WriteFile") points.push_back({call, n, true, pair});
+      }
     }
   }
+  static const std::set<std::pair<int, int>> kAnySite = anySite();
 
   std::map<std::string, Tally> tally;
   std::mutex mu;
@@ -159,19 +212,22 @@ std::map<std::string, Tally> sweep(const State& before, const std::string& scrip
   auto worker = [&] {
     for (size_t i; (i = next++) < points.size();) {
       const Point& p = points[i];
-      std::string spec = p.call + ":" + std::to_string(p.n) + (p.shortTransfer ? ":short" : "");
+      std::string spec = p.call + ":" + std::to_string(p.n) + (p.shortTransfer ? ":short" : "") +
+                         (p.pair ? ":pair" : "");
       Outcome o = runOnce(before, script, {"--fail", spec});
       std::lock_guard<std::mutex> lock(mu);
       Tally& t = tally[p.call];
       ++t.points;
       SCOPED_TRACE("--fail " + spec);
       EXPECT_EQ(o.status, 0) << o.err;
+      EXPECT_EQ(o.err, "");
       int fc = 0, ec = 0, pa = 0;
       if (!o.box.empty()) {
         ++t.boxes;
         ASSERT_TRUE(codesOf(o.box, fc, ec, pa)) << o.box;
         t.codes.insert(std::to_string(fc) + "/" + std::to_string(ec) + "/" + std::to_string(pa));
-        EXPECT_TRUE(kSites.at(p.call).count({fc, ec})) << "fc=" << fc << " ec=" << ec;
+        EXPECT_TRUE((p.pair ? kAnySite : kSites.at(p.call)).count({fc, ec}))
+            << "fc=" << fc << " ec=" << ec;
         auto msg = kMessages.find(ec);
         ASSERT_NE(msg, kMessages.end()) << ec;
         // The box wraps long lines: compare without the breaks.
@@ -186,7 +242,8 @@ std::map<std::string, Tally> sweep(const State& before, const std::string& scrip
       const bool savKnown = o.sav == before.sav || o.sav == clean.sav;
       if (!savKnown) {
         // A survived failure may take the drill another way; the file must still be whole.
-        EXPECT_TRUE(kSurvivable.count(p.call) && o.box.empty()) << "tavelko.sav changed";
+        EXPECT_TRUE((p.pair || kSurvivable.count(p.call)) && o.box.empty())
+            << "tavelko.sav changed";
         EXPECT_EQ(o.sav.size(), 60u);
       }
     }
@@ -204,21 +261,68 @@ std::map<std::string, Tally> sweep(const State& before, const std::string& scrip
   return tally;
 }
 
+// A state of the folder after a clean run of script from before.
+State after(const State& before, const std::string& script) {
+  const Outcome clean = runOnce(before, script, {});
+  EXPECT_EQ(clean.status, 0) << clean.err;
+  EXPECT_EQ(clean.sav.size(), 60u);
+  State next = before;
+  next.ini = clean.ini;
+  next.sav = clean.sav;
+  return next;
+}
+
 TEST(FaultSweep, FirstStartEveryFailurePoint) {
-  auto tally = sweep(State{}, kFirstRun);
+  auto tally = sweep(State{}, kFirstRun, "PAGE 3/4 MISS:1");
   EXPECT_GT(tally["LocalAlloc"].boxes, 0u);
   EXPECT_GT(tally["WriteFile"].points, 0u);
 }
 
 TEST(FaultSweep, SecondStartEveryFailurePoint) {
-  State first;
-  Outcome clean = runOnce(first, kFirstRun, {});
-  ASSERT_EQ(clean.status, 0);
-  ASSERT_EQ(clean.sav.size(), 60u);
-  first.ini = clean.ini;
-  first.sav = clean.sav;
-  auto tally = sweep(first, kSecondRun);
+  auto tally = sweep(after(State{}, kFirstRun), kSecondRun, "おつかれさまでした");
   EXPECT_GT(tally["ReadFile"].boxes, 0u);  // the progress file's reads
+}
+
+// The n-th 32-bit field of a progress file.
+int32_t fieldOf(const std::string& sav, size_t n) {
+  int32_t v = 0;
+  if (sav.size() >= 4 * (n + 1)) std::memcpy(&v, sav.data() + 4 * n, 4);
+  return v;
+}
+
+TEST(FaultSweep, RandomOrderEveryFailurePoint) {
+  EXPECT_EQ(fieldOf(after(State{}, kRandomRun).sav, 14), 1);  // the order saved is random
+  sweep(State{}, kRandomRun, "PAGE 3/4 MISS:1");
+}
+
+TEST(FaultSweep, TwoBooksEveryFailurePoint) {
+  State two;
+  two.books.push_back({"more.txt", kMoreBook});
+  const std::string sav = after(two, kTwoBooksRun).sav;
+  EXPECT_EQ(fieldOf(sav, 1) + fieldOf(sav, 2), 2);  // both books selected
+  sweep(two, kTwoBooksRun, "PAGE 3/6 MISS:1");
+}
+
+TEST(FaultSweep, ScrolledAnswerEveryFailurePoint) {
+  State longAnswer;
+  std::string explanation;
+  for (int i = 0; i < 60; ++i) explanation += "長い説明の行です。";
+  longAnswer.books = {{"words.txt", "apple,りんご," + explanation + "\nbook,本,読むもの\n"}};
+  sweep(longAnswer, kScrollRun, "PAGE 2/2 MISS:1");
+}
+
+TEST(FaultSweep, RestartEveryFailurePoint) {
+  sweep(State{}, kRestartRun, "PAGE 2/4 MISS:0");
+}
+
+TEST(FaultSweep, ResumeWithFewerWordsEveryFailurePoint) {
+  State fewer = after(State{}, kFirstRun);
+  fewer.books = {{"words.txt", kTwoWordBook}};
+  sweep(fewer, kFewerWordsRun, "セーブ時よりも合計単語件数が減っています。");
+}
+
+TEST(FaultSweep, AboutBoxDuringALoadEveryFailurePoint) {
+  sweep(State{}, kAboutDuringLoadRun, "Tavelko Version 1.0.1");
 }
 
 }  // namespace

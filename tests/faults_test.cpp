@@ -79,6 +79,10 @@ TEST_F(FaultsTest, SpecsNameACallANumberAndAMode) {
       {"localalloc:1", false, Call::LocalAlloc, {P}},
       {"ReadFile:1:long", false, Call::ReadFile, {P}},
       {"SetTimer:1:short", false, Call::SetTimer, {P}},
+      {"ReadFile:2:pair", true, Call::ReadFile, {P, F, P}},
+      {"WriteFile:1:short:pair", true, Call::WriteFile, {S, P}},
+      {"SetTimer:1:pair:short", false, Call::SetTimer, {P}},
+      {"SetTimer:1:short:pair", false, Call::SetTimer, {P}},
       {"Count:1", false, Call::LocalAlloc, {P}},
       {":1", false, Call::LocalAlloc, {P}},
   };
@@ -90,6 +94,31 @@ TEST_F(FaultsTest, SpecsNameACallANumberAndAMode) {
     EXPECT_EQ(error.empty(), c.ok) << error;
     EXPECT_EQ(run(c.call, int(c.outcomes.size())), c.outcomes);
   }
+}
+
+TEST_F(FaultsTest, APairFailsTheNextCallOfAnotherKindOnce) {
+  plat::faults::arm(Call::ReadFile, 2, true, true);
+  EXPECT_EQ(plat::faults::check(Call::CreateFileW), P);  // before the first fault: nothing
+  EXPECT_EQ(plat::faults::check(Call::ReadFile), P);
+  EXPECT_EQ(plat::faults::check(Call::ReadFile), S);     // the first fault
+  EXPECT_EQ(plat::faults::check(Call::ReadFile), P);     // the same kind is passed over
+  EXPECT_EQ(plat::faults::check(Call::LocalAlloc), F);   // the next call of another kind
+  EXPECT_EQ(plat::faults::check(Call::LocalAlloc), P);
+  EXPECT_EQ(plat::faults::check(Call::CreateFileW), P);
+  EXPECT_EQ(plat::faults::count(Call::LocalAlloc), 2u);
+
+  // A fault armed for the call that the pair takes is spent with it.
+  plat::faults::reset();
+  plat::faults::arm(Call::SetTimer, 1, false, true);
+  plat::faults::arm(Call::KillTimer, 1);
+  EXPECT_EQ(plat::faults::check(Call::SetTimer), F);
+  EXPECT_EQ(plat::faults::check(Call::KillTimer), F);
+  EXPECT_EQ(plat::faults::check(Call::KillTimer), P);
+  // reset clears a pending second fault.
+  plat::faults::arm(Call::SetTimer, 1, false, true);
+  EXPECT_EQ(plat::faults::check(Call::SetTimer), F);
+  plat::faults::reset();
+  EXPECT_EQ(plat::faults::check(Call::KillTimer), P);
 }
 
 TEST_F(FaultsTest, NamesAreTheEnumsNames) {

@@ -26,7 +26,8 @@ enum class Outcome { Pass, Fail, Short };
 
 // Arms call c: its n-th call from now on (1-based, counting from the last reset) fails, or with
 // shortTransfer moves fewer bytes than asked (ReadFile, WriteFile). One fault per call at a time.
-void arm(Call c, unsigned n, bool shortTransfer = false);
+// With pair, the first call of another kind after that one fails too, as storage faults come.
+void arm(Call c, unsigned n, bool shortTransfer = false, bool pair = false);
 // Clears every armed fault and every count.
 void reset();
 // Each faultable operation asks this once per call.
@@ -34,8 +35,8 @@ Outcome check(Call c);
 // How many times c was called since the last reset.
 unsigned count(Call c);
 
-// Parses "CALL:N" or "CALL:N:short" (CALL as in the enum's names) and arms it. False, with a
-// reason in error, for a malformed spec.
+// Parses "CALL:N", "CALL:N:short", "CALL:N:pair" or "CALL:N:short:pair" (CALL as in the
+// enum's names) and arms it. False, with a reason in error, for a malformed spec.
 bool armFromSpec(const std::string& spec, std::string& error);
 const char* name(Call c);
 
