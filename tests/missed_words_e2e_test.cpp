@@ -1,14 +1,17 @@
 // The missed words of the whole program, headless, through its real files: kept across a
 // resumed drill, once per word in random order, emptied by a new drill, and a side file that is
 // damaged or belongs to another drill read as no list. None of it changes a screen or
-// tavelko.sav.
+// tavelko.sav: a whole drill of a sample book shows, frame for frame, the text log recorded
+// before the missed words were kept (tests/data/whole_drill_part*.log).
 #include "drill/missed_list.h"
 #include "tests/support/drill_scripts.h"
 #include "tests/support/program_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -37,14 +40,18 @@ class MissedWordsEndToEnd : public ProgramFixture {
   }
 };
 
-// Every text of every frame with its place and colours, for comparing two runs' screens.
+// One frame's texts with their places and colours.
+std::string Screen(const ShownFrame& f) {
+  std::string out = "frame " + std::to_string(f.frame) + "\n";
+  for (const ShownText& t : f.texts)
+    out += t.text + "@" + std::to_string(t.x) + "," + std::to_string(t.y) + t.fg + t.bg + "\n";
+  return out;
+}
+
+// Every frame of a run, for comparing two runs' screens.
 std::string Screens(const ProgramRun& r) {
   std::string out;
-  for (const ShownFrame& f : r.frames) {
-    out += "frame\n";
-    for (const ShownText& t : f.texts)
-      out += t.text + "@" + std::to_string(t.x) + "," + std::to_string(t.y) + t.fg + t.bg + "\n";
-  }
+  for (const ShownFrame& f : r.frames) out += Screen(f);
   return out;
 }
 
@@ -149,6 +156,52 @@ TEST_F(MissedWordsEndToEnd, ADamagedOrForeignSideFileIsAnEmptyListAndChangesNoSc
     EXPECT_EQ(Screens(r), screens);
     EXPECT_TRUE(r.last().has("PAGE 5/5 MISS:3")) << r.last().joined();
   }
+}
+
+// The frames of a text log recorded before the missed words were kept.
+std::vector<ShownFrame> RecordedFrames(const std::string& name) {
+  std::ifstream in(std::string(TAVELKO_SOURCE_DIR) + "/tests/data/" + name);
+  std::vector<ShownFrame> frames;
+  for (std::string line; std::getline(in, line);) {
+    ShownFrame f;
+    if (!parseFrameLine(line, f)) ADD_FAILURE() << name << ": " << line.substr(0, 80);
+    frames.push_back(f);
+  }
+  return frames;
+}
+
+// The first frame where a run differs from a recorded log, or none.
+void ExpectRecordedFrames(const ProgramRun& r, const std::string& name) {
+  const std::vector<ShownFrame> recorded = RecordedFrames(name);
+  for (size_t i = 0; i < std::max(r.frames.size(), recorded.size()); ++i) {
+    const std::string shown = i < r.frames.size() ? Screen(r.frames[i]) : "(none)";
+    const std::string before = i < recorded.size() ? Screen(recorded[i]) : "(none)";
+    if (shown != before) {
+      ADD_FAILURE() << name << ", frame " << i << " shows\n" << shown << "where it showed\n" << before;
+      return;
+    }
+  }
+}
+
+TEST(WholeDrill, ShowsFrameForFrameWhatItShowedBeforeTheMissedWordsWereKept) {
+  // english_basic in file order: 30 pages with every third missed, closed; resumed, the other
+  // 31 with every fourth missed, closed on the finished screen (PAGE 61/61 MISS:18).
+  char tmpl[] = "/tmp/tavelko-whole-drill-XXXXXX";
+  const std::string folder = mkdtemp(tmpl);
+  fs::copy(fs::path(TAVELKO_SOURCE_DIR) / "examples" / "books", folder);
+  std::string first = std::string("wait\n") + kOpenBookList + "RETURN\nF1\nF1\nwait\n";
+  for (int i = 0; i < 30; ++i) first += i % 3 == 0 ? kMiss : kKnown;
+  std::string second = "wait\nF1\nwait\n";
+  for (int i = 0; i < 31; ++i) second += i % 4 == 1 ? kMiss : kKnown;
+  const std::vector<std::string> options = {"--ticks", "1000", "--fixed-font"};
+  const ProgramRun one = runProgram(folder, first + "close\n", options);
+  const ProgramRun two = runProgram(folder, second + "wait\nclose\n", options);
+  fs::remove_all(folder);
+  ASSERT_EQ(one.status, 0) << one.err;
+  ASSERT_EQ(two.status, 0) << two.err;
+  EXPECT_TRUE(two.last().has("PAGE 61/61 MISS:18")) << two.last().joined();
+  ExpectRecordedFrames(one, "whole_drill_part1.log");
+  ExpectRecordedFrames(two, "whole_drill_part2.log");
 }
 
 TEST_F(MissedWordsEndToEnd, ASideFileThatCannotBeWrittenStopsNothing) {
