@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installation: `cmake --install` into a scratch prefix and the Debian package extracted into a
-# scratch root. Each is checked with the desktop's own validators and drilled headless from its
+# Installation: `cmake --install` into a scratch prefix and into a scratch home's ~/.local, and
+# the Debian package extracted into a scratch root. Each is checked with the desktop's own validators and drilled headless from its
 # own data folder, which the first start makes and seeds with the installed samples.
 #
 # usage: install_test.sh BUILD_DIR
@@ -92,14 +92,20 @@ drill() {
   last=$(tail -n 1 "$scratch/second.log")
   [[ $last == *"PAGE $words/$words MISS:1"* && $last == *"おつかれさまでした"* ]] ||
     fail "$exe: the resumed drill did not finish with one miss: $last"
-  [ -z "$(find "$(dirname "$exe")/.." -newer "$scratch/first.script" -type f)" ] ||
-    fail "$exe wrote into its installation"
+  # Nothing written into the installation, except into the data folder when it lies there.
+  [ -z "$(find "$(cd "$(dirname "$exe")/.." && pwd)" -path "$data" -prune -o -newer "$scratch/first.script" \
+          -type f -print)" ] || fail "$exe wrote into its installation"
 }
 
 echo "-- cmake --install"
 cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
 check_tree "$scratch/prefix"
 drill "$scratch/prefix/bin/tavelko" "$scratch/home-prefix"
+
+# Installed into the learner's own ~/.local, its share/tavelko is the data folder itself.
+echo "-- cmake --install --prefix ~/.local"
+cmake --install "$build" --prefix "$scratch/home-local/.local" >/dev/null
+drill "$scratch/home-local/.local/bin/tavelko" "$scratch/home-local"
 
 echo "-- cpack -G DEB"
 (cd "$scratch" && cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/package" >/dev/null)

@@ -97,7 +97,11 @@ TEST_F(ProgramFolderTest, AFolderTheLearnerMadeIsNotSeeded) {
 TEST_F(ProgramFolderTest, AnInstallIntoTheDataHomeSeedsItsOwnFolderOnce) {
   markInstalled();
   setenv("XDG_DATA_HOME", (root + "/prefix/share").c_str(), 1);
+  chmod(share.c_str(), 0755);
   ASSERT_EQ(choose(), share);
+  struct stat st{};
+  ASSERT_EQ(stat(share.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
   EXPECT_EQ(slurp(share + "/a.txt"), "apple,りんご,\n");
   EXPECT_TRUE(fs::exists(share + "/b.txt"));
   // The program has started there; a book removed stays removed.

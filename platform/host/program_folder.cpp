@@ -155,8 +155,10 @@ bool defaultProgramFolder(const std::string& exeDir, std::string& folder, std::s
     // Installed with the prefix ~/.local, the samples' own folder is the data folder: it is
     // seeded there on its first start, before the program has written its limits file.
     if (stat(data.c_str(), &installedData) == 0 && installedData.st_dev == st.st_dev &&
-        installedData.st_ino == st.st_ino && !hasStarted(folder))
+        installedData.st_ino == st.st_ino && !hasStarted(folder)) {
+      chmod(folder.c_str(), 0700);  // the learner's alone, as a folder made here would be
       return copySamples(data + "/books", folder, error);
+    }
     return true;  // the learner's now
   }
   if (errno != ENOENT) {
