@@ -44,6 +44,7 @@ typedef void* LPVOID;
 typedef const void* LPCVOID;
 typedef DWORD* LPDWORD;
 typedef int* LPINT;
+typedef BOOL* LPBOOL;
 typedef uintptr_t UINT_PTR;
 typedef intptr_t INT_PTR;
 typedef intptr_t LONG_PTR;
@@ -496,6 +497,12 @@ DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD capacity);
 // capacity 0 asks for the length needed. No terminator is written when count is given.
 int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR bytes, int count, LPWSTR buffer,
                         int capacity);
+// The other way: count wide characters (-1: up to and with the terminator) as bytes of the code
+// page. Returns the bytes written, or 0 when a character has no form in the code page (none is
+// replaced: defaultChar is ignored and *usedDefault, when given, is set to FALSE) or the output
+// needs more than capacity bytes; capacity 0 asks for the length needed.
+int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR chars, int count, LPSTR buffer,
+                        int capacity, LPCSTR defaultChar, LPBOOL usedDefault);
 
 // ---------------------------------------------------------------------------------------------
 // [memory]
