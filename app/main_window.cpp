@@ -9,6 +9,7 @@
 #include "books/book_list.h"
 #include "books/state_files.h"
 #include "display/text_canvas.h"
+#include "drill/book_names_file.h"
 #include "drill/drill.h"
 #include "drill/missed_words.h"
 #include "res/resource_ids.h"
@@ -88,6 +89,7 @@ void OnCreate(HWND hwnd) {
   if (Stopped()) return;
   if (read == 0) {
     LoadMissedWords();  // before the listing, while the record is as it was read
+    LoadBookNames();    // the names the flags were saved with, which the listing follows
     ListBooks(&appContext.bookFound);
     if (Stopped()) return;
   }
@@ -101,6 +103,7 @@ void OnClose(HWND hwnd) {
   }
   if (StateFiles.SaveProgress() == 0) {
     SaveMissedWords();
+    SaveBookNames();
     SendMessageW(hwnd, WM_DESTROY, 0, 0);
   }
   // When the save failed, its report has sent the destroy message already.

@@ -3,13 +3,16 @@
 //
 // At most bcount entries are looked at. An entry of 4 GiB or more, or one whose name does not fit
 // a name slot with its terminator, is passed over but still counts as looked at: a cut name
-// could never be opened.
+// could never be opened. The selection flags then follow their books' names to their new slots
+// (FollowSelection).
 #include "app/context.h"
 #include "app/fatal.h"
 #include "app/paths.h"
 #include "books/book_list.h"
+#include "drill/book_names_file.h"
 
 #include <cwchar>
+#include <string>
 
 int32_t ListBooks(int32_t* out) {
   BuildPath(L"\\*.txt");
@@ -23,6 +26,8 @@ int32_t ListBooks(int32_t* out) {
   const int32_t slots = appContext.bcount > 0 ? appContext.bcount : 0;
   const size_t slotLen = appContext.bnlen > 0 ? size_t(appContext.bnlen) : 0;
   WCHAR* names = appContext.bookNames;
+  // The names the selection flags stand for, until the flags have followed them.
+  const std::wstring previous(names, names ? size_t(slots) * slotLen : 0);
   for (int32_t i = 0; i < slots && slotLen > 0; ++i) names[size_t(i) * slotLen] = L'\0';
 
   int32_t n = 0;
@@ -42,5 +47,6 @@ int32_t ListBooks(int32_t* out) {
   }
   FindClose(search);
   *out = n;
+  FollowSelection(previous.data());
   return 1;
 }

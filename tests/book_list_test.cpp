@@ -84,7 +84,7 @@ TEST_F(BookListTest, NameLongerThanItsSlotIsNotListedButCounted) {
   EXPECT_EQ(bookFileSizes[0], 1);
 }
 
-TEST_F(BookListTest, SecondListingWithFewerFilesEmptiesTheSlotsButKeepsTheFlags) {
+TEST_F(BookListTest, SecondListingWithFewerFilesEmptiesTheSlotsAndTheFlagsFollowTheirBooks) {
   for (const char* n : {"a.txt", "b.txt", "c.txt"}) writeFile(n, "x");
   EXPECT_EQ(List(), 1);
   ASSERT_EQ(appContext.bookFound, 3);
@@ -96,9 +96,9 @@ TEST_F(BookListTest, SecondListingWithFewerFilesEmptiesTheSlotsButKeepsTheFlags)
   EXPECT_EQ(Listed(), (Names{L"c.txt"}));
   EXPECT_EQ(Slot(1), L"");
   EXPECT_EQ(Slot(2), L"");
-  EXPECT_EQ(drillProgress.bookSelected[0], 0);
-  EXPECT_EQ(drillProgress.bookSelected[1], 1);
-  EXPECT_EQ(drillProgress.bookSelected[2], 1);
+  EXPECT_EQ(drillProgress.bookSelected[0], 1);  // c.txt, now in slot 0
+  EXPECT_EQ(drillProgress.bookSelected[1], 0);  // b.txt is gone
+  EXPECT_EQ(drillProgress.bookSelected[2], 0);
 }
 
 TEST_F(BookListTest, NothingFoundIsFatalAndChangesNothing) {

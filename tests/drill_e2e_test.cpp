@@ -88,9 +88,11 @@ TEST_F(DrillEndToEnd, OrderlyLoadFailuresShowTheirMessagesAndReturnToTheTitle) {
   ProgramRun none = run(std::string("wait\n") + kOpenBookList + "F1\nF1\nwait\n");
   EXPECT_TRUE(none.lastWith("単語帳内に使用可能な"));
 
-  // Slot 1 selected, then the book goes: the shorter listing leaves it empty.
+  // Slot 1 selected, then the book goes: the shorter listing leaves it empty. Without the
+  // names file (a progress file of an older copy) the flag stays on its slot.
   run(std::string("wait\n") + kOpenBookList + "DOWN\nRETURN\nF1\nclose\n");
   fs::remove(folder + "/b.txt");
+  fs::remove(folder + "/tavelko.names");
   ProgramRun missing = run("wait\nF1\nwait\n");
   EXPECT_TRUE(missing.lastWith("ファイルオープンに失敗しました")) << missing.last().joined();
 }

@@ -1,0 +1,115 @@
+// tavelko.names: the name table as UTF-8 lines, and the selection flags moved with their names.
+#include "drill/book_names_file.h"
+
+#include "app/context.h"
+#include "app/paths.h"
+#include "drill/drill.h"
+#include "drill/side_file.h"
+
+#include <algorithm>
+#include <cwchar>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+constexpr WCHAR kNamesFile[] = L"\\tavelko.names";
+
+// Four bytes a character at most, a line feed each: more than any name table can need.
+constexpr DWORD kLargestFile = 16u << 20;
+
+size_t SlotLength() { return appContext.bnlen > 0 ? size_t(appContext.bnlen) : 0; }
+int32_t Slots() { return appContext.bcount > 0 ? appContext.bcount : 0; }
+
+}  // namespace
+
+std::string EncodeBookNames(const WCHAR* names, int32_t slots, size_t slotLen) {
+  std::string out;
+  std::string line(slotLen * 4 + 1, '\0');
+  for (int32_t i = 0; i < slots && slotLen > 0; ++i) {
+    const WCHAR* name = names + size_t(i) * slotLen;
+    const size_t length = wcsnlen(name, slotLen);
+    const bool onOneLine = std::none_of(name, name + length, [](WCHAR c) {
+      return c == L'\n' || c == L'\r';
+    });
+    const int n = length > 0 && onOneLine
+                      ? WideCharToMultiByte(CP_UTF8, 0, name, int(length), line.data(),
+                                            int(line.size()), nullptr, nullptr)
+                      : 0;
+    out.append(line.data(), size_t(std::max(n, 0)));
+    out += '\n';
+  }
+  return out;
+}
+
+void DecodeBookNames(std::string_view bytes, WCHAR* names, int32_t slots, size_t slotLen) {
+  if (slotLen == 0) return;
+  for (int32_t i = 0; i < slots; ++i) names[size_t(i) * slotLen] = L'\0';
+  size_t at = 0;
+  for (int32_t i = 0; i < slots && at < bytes.size(); ++i) {
+    size_t end = bytes.find('\n', at);
+    if (end == std::string_view::npos) end = bytes.size();
+    std::string_view line = bytes.substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    // A zero would cut the name short, and a name takes four bytes a character at most: such
+    // lines name no book.
+    if (line.empty() || line.size() > (slotLen - 1) * 4 || line.find('\0') != std::string_view::npos)
+      continue;
+    WCHAR* slot = names + size_t(i) * slotLen;
+    const int n = MultiByteToWideChar(CP_UTF8, 0, line.data(), int(line.size()), slot,
+                                      int(slotLen - 1));
+    slot[n > 0 ? n : 0] = L'\0';
+  }
+}
+
+void LoadBookNames() {
+  if (!appContext.bookNames) return;
+  std::string bytes;
+  if (!ReadSideFile(kNamesFile, kLargestFile, bytes)) return;
+  DecodeBookNames(bytes, appContext.bookNames, Slots(), SlotLength());
+}
+
+void SaveBookNames() {
+  if (!appContext.bookNames) return;
+  const std::string bytes = EncodeBookNames(appContext.bookNames, Slots(), SlotLength());
+  if (WriteSideFile(kNamesFile, bytes)) return;
+  if (BuildPath(kNamesFile)) DeleteFileW(appContext.pathBuf);
+}
+
+void FollowSelection(const WCHAR* previous) {
+  int32_t* const flags = appContext.progress ? appContext.progress->bookSelected : nullptr;
+  const WCHAR* const names = appContext.bookNames;
+  const int32_t slots = Slots();
+  const size_t slotLen = SlotLength();
+  if (!flags || !names || !previous || slotLen == 0) return;
+  auto nameAt = [slotLen](const WCHAR* table, int32_t i) {
+    const WCHAR* n = table + size_t(i) * slotLen;
+    return std::wstring_view(n, wcsnlen(n, slotLen));
+  };
+
+  bool moved = false;
+  for (int32_t i = 0; i < slots && !moved; ++i) {
+    const std::wstring_view was = nameAt(previous, i);
+    moved = !was.empty() && was != nameAt(names, i);
+  }
+  if (!moved) return;
+
+  std::unordered_map<std::wstring_view, int32_t> listedAt;
+  for (int32_t i = 0; i < slots; ++i)
+    if (const std::wstring_view n = nameAt(names, i); !n.empty()) listedAt.emplace(n, i);
+  std::vector<int32_t> next(size_t(slots), 0);
+  std::vector<bool> taken(size_t(slots), false);
+  for (int32_t i = 0; i < slots; ++i) {
+    const std::wstring_view was = nameAt(previous, i);
+    if (was.empty()) continue;
+    if (const auto it = listedAt.find(was); it != listedAt.end()) {
+      next[size_t(it->second)] = flags[i];
+      taken[size_t(it->second)] = true;
+    }
+  }
+  for (int32_t i = 0; i < slots; ++i)
+    if (nameAt(previous, i).empty() && !taken[size_t(i)]) next[size_t(i)] = flags[i];
+  std::copy(next.begin(), next.end(), flags);
+}
