@@ -59,19 +59,16 @@ TEST_F(MissedCommandTest, ThreeMissesOfAResumedDrillBecomeABookThatDrills) {
   EXPECT_EQ(r.out, book + ": 3 words\n");
   EXPECT_EQ(read(book), toShiftJis("apple,りんご,果物の一つ\ncat,猫,動物\r\negg,卵,食べ物\n"));
 
-  // The new book is listed first (by name): select it alone and drill it. Which rows are
-  // selected now depends on whether the selection followed the names.
+  // The next start lists the new book first (by name); the selection stays on words.txt.
   ProgramRun list = run(std::string("wait\n") + kOpenBookList);
   const ShownFrame& rows = list.last();
-  ASSERT_TRUE(rows.has(book)) << rows.joined();
-  std::string select = std::string("wait\n") + kOpenBookList;
-  if (!rows.has("◎ " + book)) select += "RETURN\n";
-  select += "DOWN\n";
-  if (rows.has("◎ words.txt")) select += "RETURN\n";
-  select += "F1\nF1\nwait\n";
+  EXPECT_TRUE(rows.has("○ " + book)) << rows.joined();
+  EXPECT_TRUE(rows.has("◎ words.txt")) << rows.joined();
+  // Select the new book alone and drill it.
+  const std::string select = std::string("wait\n") + kOpenBookList + "RETURN\nDOWN\nRETURN\nF1\nF1\nwait\n";
   ProgramRun drill = run(select + kMiss + kKnown + kKnown + "wait\nclose\n");
   const ShownFrame* first = drill.lastWith("PAGE 1/3 MISS:0");
-  ASSERT_NE(first, nullptr) << rows.joined() << "\n----\n" << drill.last().joined();
+  ASSERT_NE(first, nullptr) << drill.last().joined();
   EXPECT_TRUE(first->has("apple"));
   ASSERT_TRUE(drill.lastWith("PAGE 2/3 MISS:1"));
   EXPECT_TRUE(drill.lastWith("PAGE 2/3 MISS:1")->has("cat"));
