@@ -10,7 +10,7 @@
 #include "cli/command_line.h"
 #include "cli/file_bytes.h"
 #include "drill/missed_list.h"
-#include "platform/files/paths.h"
+#include "platform/win32.h"
 
 #include <strings.h>
 #include <sys/stat.h>
@@ -38,8 +38,9 @@ std::string DefaultName() {
 
 // Characters of UTF-8 text; 0 when it is not UTF-8 (the folder listing passes such names over).
 size_t Utf8Length(const std::string& s) {
-  std::wstring wide;
-  return plat::utf8ToWide(s, wide) ? wide.size() : 0;
+  if (s.empty() || s.size() > size_t(INT32_MAX)) return 0;
+  const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), nullptr, 0);
+  return n > 0 ? size_t(n) : 0;
 }
 
 // Why NAME cannot name a book of the folder; empty when it can.

@@ -7,7 +7,6 @@
 #include "drill/drill.h"
 #include "drill/side_file.h"
 
-#include <algorithm>
 #include <cstring>
 #include <string>
 
