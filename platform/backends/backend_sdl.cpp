@@ -350,9 +350,10 @@ class SdlBackend : public Backend {
     s.screenH = options_.screenHeight;
     // Made hidden where it fits, then shown: it never appears off the screen.
     Area usable;
-    const bool fits = usableArea(usable);
-    WindowFit fit = fits ? fitWindow(usable, {}, s.screenW, s.screenH, s.scale) : WindowFit{};
-    if (!fits) {
+    const bool areaKnown = usableArea(usable);
+    WindowFit fit =
+        areaKnown ? fitWindow(usable, {}, s.screenW, s.screenH, s.scale) : WindowFit{};
+    if (!areaKnown) {
       fit.scale = s.scale;
       fit.client = Area{int(SDL_WINDOWPOS_CENTERED), int(SDL_WINDOWPOS_CENTERED),
                         std::max(1, int(std::lround(s.screenW * s.scale))),
@@ -373,7 +374,7 @@ class SdlBackend : public Backend {
     // position is given again with them known.
     SDL_PumpEvents();
     Borders b;
-    if (fits && SDL_GetWindowBordersSize(s.window, &b.top, &b.left, &b.bottom, &b.right) == 0 &&
+    if (areaKnown && SDL_GetWindowBordersSize(s.window, &b.top, &b.left, &b.bottom, &b.right) == 0 &&
         (b.top || b.left || b.bottom || b.right)) {
       const WindowFit framed = fitWindow(usable, b, s.screenW, s.screenH, options_.scale);
       if (framed.client.width != fit.client.width || framed.client.height != fit.client.height) {
