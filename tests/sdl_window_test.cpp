@@ -176,6 +176,9 @@ class SdlWindowTest : public ::testing::Test {
   void startApp(const std::vector<std::string>& options) {
     log = folder + ".log";
     err = folder + ".err";
+    // Nothing of an earlier run may be read as this one's.
+    fs::remove(log);
+    fs::remove(err);
     // Under the leak checker: libdbus, which SDL's video start opens, keeps a buffer it never
     // frees when no session bus answers.
     const std::string suppressions = folder + ".supp";
@@ -200,6 +203,17 @@ class SdlWindowTest : public ::testing::Test {
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
+  }
+
+  // The program's window: the one window titled "Tavelko", once there is exactly one (a window
+  // of an earlier run may still be going away, and a search can fail while it does).
+  std::string findWindow() {
+    for (int i = 0; i < 250; ++i) {
+      const std::string found = xdotool("search --name '^Tavelko$'");
+      if (!found.empty() && found.find('\n') == std::string::npos) return found;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return {};
   }
 
   // The window's client area on the screen (inside a window manager's frame, if any).
@@ -283,7 +297,7 @@ TEST_F(SdlWindowTest, ShowsTheFrameScaledWithTheIconAndClass) {
   startApp({"--scale", "2"});
   size_t seen = 0;
   ASSERT_NE(waitFrame([](const ShownFrame& f) { return f.has("MENU"); }, seen), nullptr);
-  const std::string window = xdotool("search --sync --name '^Tavelko$'");
+  const std::string window = findWindow();
   ASSERT_FALSE(window.empty());
 
   const int W = 960, H = 1280;
@@ -329,7 +343,7 @@ TEST_F(SdlWindowTest, KeysClicksAndResizeReachTheDrillAndExitSaves) {
   ASSERT_NE(f, nullptr) << "no title frame";
   const ShownText menuKey = *textOf(*f, "MENU");
 
-  const std::string window = xdotool("search --sync --name '^Tavelko$'");
+  const std::string window = findWindow();
   ASSERT_FALSE(window.empty());
   const std::string geometry = xdotool("getwindowgeometry " + window);
   EXPECT_NE(geometry.find("960x1280"), std::string::npos) << geometry;
@@ -400,7 +414,7 @@ TEST_F(SdlWindowTest, WheelAndPageKeysScrollALongAnswer) {
   startApp({"--fixed-font"});
   size_t seen = 0;
   ASSERT_NE(waitFrame([](const ShownFrame& f) { return f.has("MENU"); }, seen), nullptr);
-  const std::string window = xdotool("search --sync --name '^Tavelko$'");
+  const std::string window = findWindow();
   ASSERT_FALSE(window.empty());
   xdotool("windowfocus --sync " + window);
   xdotool("mousemove --window " + window + " 240 320");
@@ -454,7 +468,7 @@ TEST_F(SdlWindowTest, ResizeBelowTheMinimumIsRefused) {
   startApp({"--scale", "2", "--fixed-font"});
   size_t seen = 0;
   ASSERT_NE(waitFrame([](const ShownFrame& f) { return f.has("MENU"); }, seen), nullptr);
-  const std::string window = xdotool("search --sync --name '^Tavelko$'");
+  const std::string window = findWindow();
   ASSERT_FALSE(window.empty());
   xdotool("windowsize " + window + " 100 100");
   // The device screen at its smallest, 240 x 320: the soft keys 38 pixels above its bottom.
@@ -521,7 +535,7 @@ class SdlSmallScreenTest : public SdlWindowTest {
       startApp(options);
       size_t seen = 0;
       ASSERT_NE(waitFrame([](const ShownFrame& f) { return f.has("MENU"); }, seen), nullptr);
-      const std::string window = xdotool("search --sync --name '^Tavelko$'");
+      const std::string window = findWindow();
       ASSERT_FALSE(window.empty());
       const std::vector<int> b = frameOf(window, framed);
       if (framed) {
