@@ -102,6 +102,14 @@ TEST_F(MissedWordsEndToEnd, AWordDrawnAgainInRandomOrderIsListedOnce) {
   EXPECT_EQ(listed, firstShown);
 }
 
+TEST_F(MissedWordsEndToEnd, ABlankLineMissedIsNoWord) {
+  // A blank page (empty, or only the CR of a CR LF line) shows ERROR; missing it lists nothing.
+  write("words.txt", toShiftJis("apple,りんご,果物\n\n\r\ncat,猫,動物\n"));
+  ProgramRun r = run(kSelectAndLoad + kMiss + kMiss + kMiss + kMiss + "wait\nclose\n");
+  ASSERT_TRUE(r.last().has("PAGE 4/4 MISS:4")) << r.last().joined();
+  EXPECT_EQ(saved(), (std::vector<std::string>{line(0, "apple,りんご,果物"), line(3, "cat,猫,動物")}));
+}
+
 TEST_F(MissedWordsEndToEnd, OnlyTheNextNewDrillEmptiesTheList) {
   // "やりなおし" drops the drill; its words stay until a drill starts again at page 1.
   run(kSelectAndLoad + kMiss + kRestart + "close\n");
