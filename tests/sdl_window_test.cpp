@@ -515,10 +515,12 @@ class SdlSmallScreenTest : public SdlWindowTest {
     return std::vector<int>(4, 0);
   }
 
-  // The window, with its frame, opens centred and wholly on the screen. A scale that does not
-  // fit is lowered to the largest that fits, with one line on standard error that names it; a
-  // scale that fits is kept without a word. The device screen stays the size asked for.
-  void expectFitsCentred(bool framed) {
+  // The window, with its frame, opens centred and wholly inside the usable area of the screen
+  // (x, y, width, height). A scale that does not fit is lowered to the largest that fits, with
+  // one line on standard error that names it; a scale that fits is kept without a word. The
+  // device screen stays the size asked for.
+  void expectFitsCentred(bool framed, const std::vector<int>& usable) {
+    const int ux = usable[0], uy = usable[1], uw = usable[2], uh = usable[3];
     struct Case {
       std::vector<std::string> options;
       int screenWidth, screenHeight;
@@ -548,8 +550,8 @@ class SdlSmallScreenTest : public SdlWindowTest {
       const std::vector<std::string> lines = stopApp();
 
       const double asked = c.options[0] == "--scale" ? std::atof(c.options[1].c_str()) : 1;
-      const double largest = std::min(double(800 - b[0] - b[1]) / c.screenWidth,
-                                      double(900 - b[2] - b[3]) / c.screenHeight);
+      const double largest = std::min(double(uw - b[0] - b[1]) / c.screenWidth,
+                                      double(uh - b[2] - b[3]) / c.screenHeight);
       double scale = asked;
       if (largest < asked) {
         ASSERT_EQ(lines.size(), 1u);
@@ -564,37 +566,44 @@ class SdlSmallScreenTest : public SdlWindowTest {
       EXPECT_NEAR(g.width, c.screenWidth * scale, 1.0);
       EXPECT_NEAR(g.height, c.screenHeight * scale, 1.0);
       const int outerW = g.width + b[0] + b[1], outerH = g.height + b[2] + b[3];
-      EXPECT_GE(g.x - b[0], 0);
-      EXPECT_GE(g.y - b[2], 0);
-      EXPECT_LE(g.x - b[0] + outerW, 800);
-      EXPECT_LE(g.y - b[2] + outerH, 900);
-      EXPECT_NEAR(g.x - b[0], (800 - outerW) / 2, 1);
-      EXPECT_NEAR(g.y - b[2], (900 - outerH) / 2, 1);
+      EXPECT_GE(g.x - b[0], ux);
+      EXPECT_GE(g.y - b[2], uy);
+      EXPECT_LE(g.x - b[0] + outerW, ux + uw);
+      EXPECT_LE(g.y - b[2] + outerH, uy + uh);
+      EXPECT_NEAR(g.x - b[0], ux + (uw - outerW) / 2, 1);
+      EXPECT_NEAR(g.y - b[2], uy + (uh - outerH) / 2, 1);
       ASSERT_NE(enter, nullptr);
       EXPECT_EQ(enter->y, c.screenHeight - 38) << "the device screen changed size";
     }
   }
 };
 
-TEST_F(SdlSmallScreenTest, WindowFitsTheScreenCentred) { expectFitsCentred(false); }
+TEST_F(SdlSmallScreenTest, WindowFitsTheScreenCentred) {
+  expectFitsCentred(false, {0, 0, 800, 900});
+}
 
 // The same under a window manager that frames the window with a title bar and borders, which
-// take room on the screen too.
+// take room on the screen too, and keeps the top 40 pixels for itself, as a panel would.
 class SdlFramedSmallScreenTest : public SdlSmallScreenTest {
  protected:
   void SetUp() override {
     SdlSmallScreenTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     if (!onPath("openbox") || !onPath("xprop")) GTEST_SKIP() << "openbox or xprop not installed";
-    wm = spawn({"openbox", "--sm-disable"}, {"DISPLAY=" + display}, {}, "/dev/null");
+    std::ofstream(folder + ".rc.xml")
+        << "<?xml version=\"1.0\"?>\n<openbox_config xmlns=\"http://openbox.org/3.4/rc\">\n"
+           "  <margins><top>40</top><bottom>0</bottom><left>0</left><right>0</right></margins>\n"
+           "</openbox_config>\n";
+    wm = spawn({"openbox", "--sm-disable", "--config-file", folder + ".rc.xml"},
+               {"DISPLAY=" + display}, {}, "/dev/null");
     ASSERT_GT(wm, 0);
     for (int i = 0; i < 250; ++i) {
-      if (capture("DISPLAY=" + display + " xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null")
-              .find("window id") != std::string::npos)
+      if (capture("DISPLAY=" + display + " xprop -root _NET_WORKAREA 2>/dev/null")
+              .find("= 0, 40, 800, 860") != std::string::npos)
         return;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    FAIL() << "the window manager did not start";
+    FAIL() << "the window manager did not start with its work area";
   }
   void TearDown() override {
     if (wm > 0) {
@@ -604,13 +613,14 @@ class SdlFramedSmallScreenTest : public SdlSmallScreenTest {
         waitFor(wm, 2000);
       }
     }
+    fs::remove(folder + ".rc.xml");
     SdlSmallScreenTest::TearDown();
   }
   pid_t wm = -1;
 };
 
-TEST_F(SdlFramedSmallScreenTest, WindowAndItsFrameFitTheScreenCentred) {
-  expectFitsCentred(true);
+TEST_F(SdlFramedSmallScreenTest, WindowAndItsFrameFitTheWorkAreaCentred) {
+  expectFitsCentred(true, {0, 40, 800, 860});
 }
 
 }  // namespace
