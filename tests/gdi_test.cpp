@@ -68,7 +68,14 @@ TEST_F(GdiTest, CompatibleBitmapIsWhiteAndDegenerateSizesGiveOnePixel) {
     ASSERT_NE(b, nullptr) << c.w << "x" << c.h;
     EXPECT_EQ(b->surface.width, c.ew);
     EXPECT_EQ(b->surface.height, c.eh);
-    for (uint32_t p : b->surface.pixels) EXPECT_EQ(p, kWhite);
+    HDC m = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(m, b);
+    const plat::Surface* s = m->target();  // the pixels, made at their first use
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->pixels.size(), size_t(c.ew) * size_t(c.eh));
+    for (uint32_t p : s->pixels) EXPECT_EQ(p, kWhite);
+    SelectObject(m, old);
+    DeleteDC(m);
     EXPECT_TRUE(DeleteObject(b));
   }
 }

@@ -147,9 +147,14 @@ HDC newDc(DcKind kind) {
   return dc;
 }
 
+// The pixels are made when a device context first draws into the bitmap or copies from it,
+// so a bitmap replaced before that (a back buffer made before its window has its final size)
+// costs no memory.
 HBITMAP newBitmap(int w, int h) {
   auto* b = new HBITMAP__();
-  b->surface.resize(std::max(1, w), std::max(1, h));
+  b->surface.width = std::max(1, w);
+  b->surface.height = std::max(1, h);
+  b->unmade = true;
   return track(b);
 }
 
@@ -229,7 +234,12 @@ void resetGdi() {
 
 plat::Surface* HDC__::target() {
   if (window) return window->destroyed ? nullptr : &window->surface;
-  return bitmap ? &bitmap->surface : nullptr;
+  if (!bitmap) return nullptr;
+  if (bitmap->unmade) {
+    bitmap->surface.resize(bitmap->surface.width, bitmap->surface.height);
+    bitmap->unmade = false;
+  }
+  return &bitmap->surface;
 }
 
 HDC GetDC(HWND hwnd) {

@@ -39,7 +39,8 @@ struct GdiObjectBase {
 };
 
 struct HBITMAP__ : GdiObjectBase {
-  plat::Surface surface;
+  plat::Surface surface;          // its size at once; its pixels (white) at the first use
+  bool unmade = false;            // the pixels are not made yet (HDC__::target makes them)
   HBITMAP__() : GdiObjectBase(GdiKind::Bitmap) {}
 };
 
