@@ -186,6 +186,22 @@ TEST_F(ScreenTest, AFrameComposedWhereItChangedIsTheWholeFrame) {
          drawInto(over, RECT{0, 0, 20, 20}, RGB(7, 7, 7), nullptr);
          drawInto(main, RECT{0, 380, 480, 400}, RGB(8, 8, 8), L"bottom");
        }},
+      {"a copy of the whole client that changes a band of it", [&] {
+         HDC windowDc = GetDC(main);
+         HDC mem = CreateCompatibleDC(windowDc);
+         HBITMAP bitmap = CreateCompatibleBitmap(windowDc, 480, 400);
+         HGDIOBJ old = SelectObject(mem, bitmap);
+         BitBlt(mem, 0, 0, 480, 400, windowDc, 0, 0, SRCCOPY);
+         RECT band{0, 210, 480, 230};
+         HBRUSH brush = CreateSolidBrush(RGB(200, 0, 200));
+         FillRect(mem, &band, brush);
+         DeleteObject(brush);
+         BitBlt(windowDc, 0, 0, 480, 400, mem, 0, 0, SRCCOPY);
+         SelectObject(mem, old);
+         DeleteObject(bitmap);
+         DeleteDC(mem);
+         ReleaseDC(main, windowDc);
+       }},
       {"a window moved", [&] { MoveWindow(over, 30, 300, 200, 100, FALSE); }},
       {"nothing drawn", [] {}},
   };

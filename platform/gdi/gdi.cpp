@@ -495,20 +495,33 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int
     }
 
   const size_t n = size_t(r.right - r.left);
-  auto copyRow = [&](LONG row) {
-    uint32_t* to = d->pixels.data() + size_t(row) * size_t(d->width) + size_t(r.left);
-    const uint32_t* from =
-        s->pixels.data() + size_t(row - dy) * size_t(s->width) + size_t(sr.left);
-    std::memmove(to, from, n * sizeof(uint32_t));
+  auto rowOf = [&](plat::Surface* surface, LONG row, LONG left) {
+    return surface->pixels.data() + size_t(row) * size_t(surface->width) + size_t(left);
   };
+  // Into a window from another surface, rows that hold those pixels already are left as they
+  // are, so that the screen composes and shows again only the rows that changed.
+  RECT changed = r;
   if (d == s && dy > 0) {
-    for (LONG row = r.bottom - 1; row >= r.top; --row) copyRow(row);
+    for (LONG row = r.bottom - 1; row >= r.top; --row)
+      std::memmove(rowOf(d, row, r.left), rowOf(s, row - LONG(dy), sr.left), n * 4);
+  } else if (d == s || !dst->window) {
+    for (LONG row = r.top; row < r.bottom; ++row)
+      std::memmove(rowOf(d, row, r.left), rowOf(s, row - LONG(dy), sr.left), n * 4);
   } else {
-    for (LONG row = r.top; row < r.bottom; ++row) copyRow(row);
+    changed.top = r.bottom;
+    changed.bottom = r.top;
+    for (LONG row = r.top; row < r.bottom; ++row) {
+      uint32_t* to = rowOf(d, row, r.left);
+      const uint32_t* from = rowOf(s, row - LONG(dy), sr.left);
+      if (std::memcmp(to, from, n * 4) == 0) continue;
+      std::memcpy(to, from, n * 4);
+      changed.top = std::min(changed.top, row);
+      changed.bottom = row + 1;
+    }
   }
 
   d->dropRunsIn(r);
   d->runs.insert(d->runs.end(), moved.begin(), moved.end());
-  plat::gdi::drawn(dst, r);
+  plat::gdi::drawn(dst, changed);
   return TRUE;
 }

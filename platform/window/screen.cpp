@@ -278,10 +278,11 @@ void markChanged() {
 }
 
 void markChanged(HWND w, const RECT& r) {
-  if (!w || isEmpty(r)) return;
-  const RECT at = wm::screenRect(w);
+  if (!w) return;
   ScreenState& s = S();
-  s.changed = true;
+  s.changed = true;  // a frame even when no pixel changed: its text runs may have
+  if (isEmpty(r)) return;
+  const RECT at = wm::screenRect(w);
   s.damage = unite(s.damage, RECT{at.left + r.left, at.top + r.top, at.left + r.right,
                                   at.top + r.bottom});
 }

@@ -10,8 +10,8 @@ namespace plat::screen {
 // Something on screen changed (a window moved, appeared, vanished): the next frame is composed
 // whole.
 void markChanged();
-// Pixels of w's surface changed inside r (surface coordinates): the next frame is composed
-// again there, and the rest of it kept.
+// Pixels of w's surface changed inside r (surface coordinates; empty when only its text runs
+// did): the next frame is composed again there, and the rest of it kept.
 void markChanged(HWND w, const RECT& r);
 // When something changed since the last frame: composes the frame where it changed (its text
 // runs whole), presents it through the backend with the changed rectangle and writes its

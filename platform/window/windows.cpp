@@ -419,7 +419,8 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
   if (!ps) return FALSE;
   if (ps->hdc) ReleaseDC(hwnd, ps->hdc);
-  if (live(hwnd) && shown(hwnd)) plat::screen::markChanged();
+  // A frame follows every paint; the pixels it changed were marked as it drew them.
+  if (live(hwnd) && shown(hwnd)) plat::screen::markChanged(hwnd, RECT{0, 0, 0, 0});
   return TRUE;
 }
 
