@@ -188,7 +188,7 @@ class SdlWindowTest : public ::testing::Test {
     app = spawn(args,
                 {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11",
                  "LSAN_OPTIONS=suppressions=" + suppressions},
-                {}, err);
+                {"SDL_VIDEO_X11_WMCLASS", "SDL_VIDEO_WAYLAND_WMCLASS"}, err);
     ASSERT_GT(app, 0);
   }
 
@@ -330,8 +330,19 @@ TEST_F(SdlWindowTest, ShowsTheFrameScaledWithTheIconAndClass) {
   const std::string icon = capture("DISPLAY=" + display + " xprop -id " + window +
                                    " -notype 32c _NET_WM_ICON 2>/dev/null");
   EXPECT_EQ(icon.rfind("_NET_WM_ICON = 32, 32,", 0), 0u) << icon.substr(0, 80);
+  // The desktop file's name and window class are the window's.
+  std::ifstream desktop(TAVELKO_SOURCE_DIR "/dist/org.tavelko.Tavelko.desktop");
+  std::string name, windowClass;
+  for (std::string line; std::getline(desktop, line);) {
+    if (line.rfind("Name=", 0) == 0 && name.empty()) name = line.substr(5);
+    if (line.rfind("StartupWMClass=", 0) == 0) windowClass = line.substr(15);
+  }
+  EXPECT_EQ(name, "Tavelko");
+  EXPECT_EQ(capture("DISPLAY=" + display + " xprop -id " + window + " _NET_WM_NAME 2>/dev/null"),
+            "_NET_WM_NAME(UTF8_STRING) = \"" + name + "\"");
+  EXPECT_EQ(windowClass, "tavelko");
   EXPECT_EQ(capture("DISPLAY=" + display + " xprop -id " + window + " WM_CLASS 2>/dev/null"),
-            "WM_CLASS(STRING) = \"tavelko\", \"tavelko\"");
+            "WM_CLASS(STRING) = \"" + windowClass + "\", \"" + windowClass + "\"");
 }
 
 TEST_F(SdlWindowTest, KeysClicksAndResizeReachTheDrillAndExitSaves) {
