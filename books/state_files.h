@@ -18,6 +18,9 @@ struct StateFileOps {
 };
 extern StateFileOps StateFiles;
 
+// The progress file's name, as a suffix of the program folder (see BuildPath).
+inline constexpr wchar_t kProgressFile[] = L"\\tavelko.sav";
+
 // The bytes SaveProgress writes for the record as it stands (the flags' bytes only when the
 // table is there), for the side files that must name the progress saved with them.
 std::string ProgressFileImage();

@@ -69,8 +69,10 @@ MissedList SavedList(const std::string& folder, std::string& why) {
     }
   } else if (!DecodeMissedFile(side, list, listStamp)) {
     why = "tavelko.missed in " + folder + " is damaged";
-  } else if (!ReadFileBytes(folder + "/tavelko.sav", progress) ||
-             !ProgressStamp(progress, progressStamp) || progressStamp != listStamp) {
+  } else if (!ReadFileBytes(folder + "/tavelko.sav", progress, kLargestMissedFile)) {
+    list.clear();
+    why = "tavelko.missed in " + folder + " has no tavelko.sav beside it";
+  } else if (!ProgressStamp(progress, progressStamp) || progressStamp != listStamp) {
     list.clear();
     why = "tavelko.missed in " + folder + " belongs to another drill than tavelko.sav";
   } else if (list.empty()) {

@@ -18,10 +18,18 @@ constexpr WCHAR kMissedFile[] = L"\\tavelko.missed";
 
 constexpr DWORD kLargestFile = DWORD(kLargestMissedFile);
 
-uint64_t CurrentStamp() {
+// The stamp of the record that SaveProgress has just written.
+uint64_t SavedStamp() {
   uint64_t stamp = 0;
   ProgressStamp(ProgressFileImage(), stamp);
   return stamp;
+}
+
+// The stamp of tavelko.sav as it stands in the folder, read as it was written (also when the
+// limits have changed since); false when it cannot be read or holds no whole record.
+bool StampOfProgressFile(uint64_t& stamp) {
+  std::string bytes;
+  return ReadSideFile(kProgressFile, kLargestFile, bytes) && ProgressStamp(bytes, stamp);
 }
 
 }  // namespace
@@ -47,12 +55,13 @@ void LoadMissedWords() {
   std::string bytes;
   if (!ReadSideFile(kMissedFile, kLargestFile, bytes)) return;
   MissedList list;
-  uint64_t stamp = 0;
-  if (DecodeMissedFile(bytes, list, stamp) && stamp == CurrentStamp()) missedWords = std::move(list);
+  uint64_t stamp = 0, progress = 0;
+  if (DecodeMissedFile(bytes, list, stamp) && StampOfProgressFile(progress) && stamp == progress)
+    missedWords = std::move(list);
 }
 
 void SaveMissedWords() {
-  const std::string bytes = EncodeMissedFile(missedWords, CurrentStamp());
+  const std::string bytes = EncodeMissedFile(missedWords, SavedStamp());
   if (bytes.size() > kLargestFile) return;
   WriteSideFile(kMissedFile, bytes);
 }

@@ -20,8 +20,8 @@ void RecordMissedWord();
 void StartMissedWords();
 
 // Reads tavelko.missed after the progress file was read. The list is taken only when the file
-// is whole and its stamp names the progress record as read; otherwise (missing, damaged, larger
-// than any list, or saved with another progress file) the list is empty.
+// is whole and its stamp names tavelko.sav as it stands in the folder; otherwise (missing,
+// damaged, larger than any list, or saved with another progress file) the list is empty.
 void LoadMissedWords();
 
 // Writes tavelko.missed for the progress record just saved, with the same replace as the

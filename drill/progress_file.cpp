@@ -22,7 +22,6 @@ static_assert(std::endian::native == std::endian::little,
 
 namespace {
 
-constexpr WCHAR kProgressFile[] = L"\\tavelko.sav";
 
 enum class Transfer { Done, Failed, Short };
 

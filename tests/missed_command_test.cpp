@@ -81,17 +81,20 @@ TEST_F(MissedCommandTest, ThreeMissesOfAResumedDrillBecomeABookThatDrills) {
 }
 
 TEST_F(MissedCommandTest, NothingToWriteSaysWhyAndWritesNoBook) {
+  const std::string missOne = kSelectAndLoad + kMiss + "close\n";
   struct Case {
     const char* what;
-    std::string script;            // the drill before the command; empty: none
-    std::string side;              // replaces tavelko.missed when not empty
+    std::string script;  // the drill before the command; empty: none
+    std::string side;    // replaces tavelko.missed when not empty
+    bool keepProgress;   // false: tavelko.sav removed after the drill
     const char* why;
   } cases[] = {
-      {"no drill saved yet", "", "", "no drill has kept its missed words"},
-      {"no word missed", kSelectAndLoad + kKnown + "close\n", "", "no word was missed"},
-      {"a damaged side file", kSelectAndLoad + kMiss + "close\n", "TAVMISS1 cut", "damaged"},
-      {"another drill's list", kSelectAndLoad + kMiss + "close\n",
-       EncodeMissedFile(MissedList{}, 1) , "belongs to another drill"},
+      {"no drill saved yet", "", "", true, "no drill has kept its missed words"},
+      {"no word missed", kSelectAndLoad + kKnown + "close\n", "", true, "no word was missed"},
+      {"a damaged side file", missOne, "TAVMISS1 cut", true, "damaged"},
+      {"another drill's list", missOne, EncodeMissedFile(MissedList{}, 1), true,
+       "belongs to another drill"},
+      {"no progress file beside it", missOne, "", false, "no tavelko.sav"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -99,6 +102,7 @@ TEST_F(MissedCommandTest, NothingToWriteSaysWhyAndWritesNoBook) {
     fs::remove(folder + "/tavelko.missed");
     if (!c.script.empty()) run(c.script);
     if (!c.side.empty()) write("tavelko.missed", c.side);
+    if (!c.keepProgress) fs::remove(folder + "/tavelko.sav");
     ProgramRun r = missed();
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find(c.why), std::string::npos) << r.out;

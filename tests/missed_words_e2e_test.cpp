@@ -70,6 +70,15 @@ TEST_F(MissedWordsEndToEnd, MissesOfBothPartsOfAResumedDrillAreKeptInTheOrderFir
   EXPECT_EQ(saved().size(), 3u);
 }
 
+TEST_F(MissedWordsEndToEnd, ChangedLimitsBetweenTwoPartsKeepTheList) {
+  run(kSelectAndLoad + kMiss + kKnown + kMiss + "close\n");
+  // Fewer book slots: the progress file is read with another count, the drill goes on.
+  write("tavelko.ini", "bcount=3\nbnlen=64\nqlen=10240\nalen=10240\nmcount=9999\nllen=10240\n");
+  ProgramRun resumed = run(std::string("wait\nF1\nwait\n") + kKnown + kMiss + "wait\nclose\n");
+  ASSERT_TRUE(resumed.last().has("PAGE 5/5 MISS:3")) << resumed.last().joined();
+  EXPECT_EQ(saved().size(), 3u);
+}
+
 TEST_F(MissedWordsEndToEnd, AWordDrawnAgainInRandomOrderIsListedOnce) {
   // Random order, every page missed; at this clock start the draw repeats a word.
   std::string script = std::string("wait\n") + kOpenBookList + "RETURN\nF1\n" + kToggleRandom +
