@@ -53,9 +53,10 @@ void DecodeBookNames(std::string_view bytes, WCHAR* names, int32_t slots, size_t
     std::string_view line = bytes.substr(at, end - at);
     at = end + 1;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    // A zero would cut the name short, and a name takes four bytes a character at most: such
-    // lines name no book.
-    if (line.empty() || line.size() > (slotLen - 1) * 4 || line.find('\0') != std::string_view::npos)
+    // A zero would cut the name short, a CR is never written inside a name, and a name takes
+    // four bytes a character at most: such lines name no book.
+    if (line.empty() || line.size() > (slotLen - 1) * 4 ||
+        line.find_first_of(std::string_view("\0\r", 2)) != std::string_view::npos)
       continue;
     WCHAR* slot = names + size_t(i) * slotLen;
     const int n = MultiByteToWideChar(CP_UTF8, 0, line.data(), int(line.size()), slot,

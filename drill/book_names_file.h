@@ -34,6 +34,6 @@ void FollowSelection(const WCHAR* previous);
 std::string EncodeBookNames(const WCHAR* names, int32_t slots, size_t slotLen);
 
 // Reads the file's bytes into a name table of slots slots of slotLen characters: slot i gets
-// line i when that line is UTF-8 that fits the slot with its terminator (a CR before its line
-// feed is dropped); every other slot is left empty. Lines beyond the slots are not read.
+// line i when that line is UTF-8 that fits the slot with its terminator and holds no zero and
+// no CR (one before its line feed is dropped); every other slot is left empty. Lines beyond the slots are not read.
 void DecodeBookNames(std::string_view bytes, WCHAR* names, int32_t slots, size_t slotLen);

@@ -1,0 +1,35 @@
+// Any byte sequence as tavelko.names. Every slot it fills is a terminated name that fits its
+// slot, and writing the table again and reading that back gives the same table.
+#include "drill/book_names_file.h"
+
+#include <cstdlib>
+#include <cwchar>
+#include <string>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  constexpr int32_t kSlots = 5;
+  constexpr size_t kSlotLen = 8;
+  std::wstring table(kSlots * kSlotLen + 1, L'#');
+  DecodeBookNames(bytes, table.data(), kSlots, kSlotLen);
+  for (int32_t i = 0; i < kSlots; ++i) {
+    const wchar_t* slot = table.data() + size_t(i) * kSlotLen;
+    const size_t n = wcsnlen(slot, kSlotLen);
+    if (n >= kSlotLen) abort();
+    for (size_t k = 0; k < n; ++k)
+      if (slot[k] == L'\n' || slot[k] == L'\r') abort();
+  }
+  if (table[kSlots * kSlotLen] != L'#') abort();  // nothing written past the slots
+
+  const std::string again = EncodeBookNames(table.data(), kSlots, kSlotLen);
+  std::wstring back(table.size(), L'#');
+  DecodeBookNames(again, back.data(), kSlots, kSlotLen);
+  for (int32_t i = 0; i < kSlots; ++i) {
+    const size_t at = size_t(i) * kSlotLen;
+    if (std::wstring_view(table.data() + at, wcsnlen(table.data() + at, kSlotLen)) !=
+        std::wstring_view(back.data() + at, wcsnlen(back.data() + at, kSlotLen)))
+      abort();
+  }
+  return 0;
+}
