@@ -4,30 +4,12 @@
 #include "cli/word_list_import.h"
 #include "tests/support/program_fixture.h"
 
-#include <iconv.h>
 #include <sys/stat.h>
 
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace {
-
-// utf8 in the encoding to (an iconv name).
-std::string Encode(const char* to, const std::string& utf8) {
-  iconv_t cd = iconv_open(to, "UTF-8");
-  if (cd == (iconv_t)-1) throw std::runtime_error("no converter");
-  std::string out(utf8.size() * 4 + 16, '\0');
-  char* in = const_cast<char*>(utf8.data());
-  size_t inLeft = utf8.size();
-  char* dst = out.data();
-  size_t outLeft = out.size();
-  const size_t r = iconv(cd, &in, &inLeft, &dst, &outLeft);
-  iconv_close(cd);
-  if (r == size_t(-1)) throw std::runtime_error("not convertible");
-  out.resize(out.size() - outLeft);
-  return out;
-}
 
 struct ListCase {
   const char* name;
@@ -62,12 +44,12 @@ std::vector<ListCase> Cases() {
        {}},
       {"UTF-16 LE with its mark",
        "list.txt",
-       "\xFF\xFE" + Encode("UTF-16LE", "猫\tねこ\n鳥\tとり\n"),
+       "\xFF\xFE" + encodeText("UTF-16LE", "猫\tねこ\n鳥\tとり\n"),
        toShiftJis("猫,ねこ,\n鳥,とり,\n"),
        {}},
       {"UTF-16 BE with its mark",
        "list.txt",
-       "\xFE\xFF" + Encode("UTF-16BE", "猫\tねこ\n"),
+       "\xFE\xFF" + encodeText("UTF-16BE", "猫\tねこ\n"),
        toShiftJis("猫,ねこ,\n"),
        {}},
       {"CP932 tab-separated",
@@ -102,7 +84,7 @@ std::vector<ListCase> Cases() {
        65001},
       {"an encoding named with --from",
        "euc.txt",
-       Encode("EUC-JP", "本\tほん\n"),
+       encodeText("EUC-JP", "本\tほん\n"),
        toShiftJis("本,ほん,\n"),
        {},
        0,

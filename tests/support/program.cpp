@@ -240,17 +240,19 @@ ProgramRun runCommand(const std::vector<std::string>& args, int timeoutSeconds) 
   return run;
 }
 
-std::string toShiftJis(const std::string& utf8) {
-  iconv_t cd = iconv_open("CP932", "UTF-8");
-  if (cd == (iconv_t)-1) throw std::runtime_error("no CP932 converter");
-  std::string out(utf8.size() * 2 + 16, '\0');
+std::string encodeText(const char* encoding, const std::string& utf8) {
+  iconv_t cd = iconv_open(encoding, "UTF-8");
+  if (cd == (iconv_t)-1) throw std::runtime_error(std::string("no converter to ") + encoding);
+  std::string out(utf8.size() * 4 + 16, '\0');
   char* in = const_cast<char*>(utf8.data());
   size_t inLeft = utf8.size();
   char* dst = out.data();
   size_t outLeft = out.size();
   size_t r = iconv(cd, &in, &inLeft, &dst, &outLeft);
   iconv_close(cd);
-  if (r == size_t(-1)) throw std::runtime_error("text not representable in CP932");
+  if (r == size_t(-1)) throw std::runtime_error(std::string("text not representable in ") + encoding);
   out.resize(out.size() - outLeft);
   return out;
 }
+
+std::string toShiftJis(const std::string& utf8) { return encodeText("CP932", utf8); }

@@ -40,5 +40,7 @@ ProgramRun runCommand(const std::vector<std::string>& args, int timeoutSeconds =
 // Parses one text-log line; false when it is not of the documented form.
 bool parseFrameLine(const std::string& line, ShownFrame& out);
 
+// The bytes of UTF-8 text in an encoding that iconv knows by name ("UTF-16LE", "EUC-JP").
+std::string encodeText(const char* encoding, const std::string& utf8);
 // Shift_JIS bytes of UTF-8 text (through iconv), for writing word books in tests.
 std::string toShiftJis(const std::string& utf8);
