@@ -173,8 +173,8 @@ TEST_F(FollowSelectionTest, TheNamesFileRoundTripsAndReadsWhatFits) {
   EXPECT_EQ(back[24], L'\0');
 
   // CR LF, a name too long for its slot, invalid UTF-8, a zero; lines past the slots.
-  DecodeBookNames(std::string("a.txt\r\nabcdefgh.txt\n\xC3\x28\nz\0z\ne\nf\n", 37), back.data(), 4,
-                  8);
+  constexpr char kLines[] = "a.txt\r\nabcdefgh.txt\n\xC3\x28\nz\0z\ne\nf\n";
+  DecodeBookNames(std::string(kLines, sizeof kLines - 1), back.data(), 4, 8);
   EXPECT_EQ(std::wstring(back.data()), L"a.txt");
   for (int i = 1; i < 4; ++i) EXPECT_EQ(back[size_t(i) * 8], L'\0') << i;
 }
