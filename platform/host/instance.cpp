@@ -239,7 +239,9 @@ bool matches(const std::string& f, const std::string& value) {
   return f == "*" || (f.size() >= 1 && f[0] == '=' && f.compare(1, std::string::npos, value) == 0);
 }
 
-std::string answer(const std::string& request) {
+}  // namespace
+
+std::string answerRequest(const std::string& request) {
   auto& s = state();
   if (request == "raise") {
     std::lock_guard<std::mutex> hold(s.names.lock);
@@ -259,6 +261,8 @@ std::string answer(const std::string& request) {
   return "no\n";
 }
 
+namespace {
+
 struct Peer {
   int fd;
   uint64_t deadline;   // dropped when its request is not complete by then
@@ -275,7 +279,7 @@ bool serve(Peer& peer) {
     if (n == 0) return true;
     peer.request.append(buf, size_t(n));
     if (const size_t end = peer.request.find('\n'); end != std::string::npos) {
-      sendAll(peer.fd, answer(peer.request.substr(0, end)));
+      sendAll(peer.fd, answerRequest(peer.request.substr(0, end)));
       return true;
     }
     if (peer.request.size() > 4096) return true;

@@ -35,6 +35,10 @@ bool raiseRemote(HWND hwnd);
 // another process is carried out here, on the user-interface thread.
 void serviceRequests();
 
+// What the answering thread replies to one request line of a peer (without its '\n'): "yes\n",
+// "no\n", "wait\n" or "ok\n", whatever the bytes.
+std::string answerRequest(const std::string& request);
+
 // The socket path for the current program folder, empty when there is no safe place for it.
 std::string socketPath();
 
