@@ -25,7 +25,6 @@
 
 #define WINAPI
 #define CALLBACK
-#define APIENTRY
 
 typedef int BOOL;
 typedef unsigned char BYTE;
@@ -182,22 +181,17 @@ typedef struct _OVERLAPPED OVERLAPPED, *LPOVERLAPPED;  // never used: always pas
 #define GetBValue(c) ((BYTE)((c) >> 16))
 
 // Window messages.
-#define WM_NULL 0x0000
 #define WM_CREATE 0x0001
 #define WM_DESTROY 0x0002
 #define WM_MOVE 0x0003
 #define WM_SIZE 0x0005
 #define WM_ACTIVATE 0x0006
-#define WM_SETFOCUS 0x0007
-#define WM_KILLFOCUS 0x0008
 #define WM_ENABLE 0x000A
-#define WM_SETTEXT 0x000C
 #define WM_PAINT 0x000F
 #define WM_CLOSE 0x0010
 #define WM_QUIT 0x0012
 #define WM_ERASEBKGND 0x0014
 #define WM_SETTINGCHANGE 0x001A
-#define WM_WININICHANGE 0x001A
 #define WM_NCDESTROY 0x0082
 #define WM_KEYDOWN 0x0100
 #define WM_KEYUP 0x0101
@@ -210,14 +204,11 @@ typedef struct _OVERLAPPED OVERLAPPED, *LPOVERLAPPED;  // never used: always pas
 #define WM_USER 0x0400
 
 #define WA_INACTIVE 0
-#define WA_ACTIVE 1
 
 // Virtual keys.
 #define VK_BACK 0x08
 #define VK_TAB 0x09
 #define VK_RETURN 0x0D
-#define VK_SHIFT 0x10
-#define VK_CONTROL 0x11
 #define VK_ESCAPE 0x1B
 #define VK_SPACE 0x20
 #define VK_LEFT 0x25
@@ -230,27 +221,21 @@ typedef struct _OVERLAPPED OVERLAPPED, *LPOVERLAPPED;  // never used: always pas
 // Window and class styles.
 #define CS_VREDRAW 0x0001
 #define CS_HREDRAW 0x0002
-#define WS_OVERLAPPED 0x00000000L
 #define WS_POPUP 0x80000000L
 #define WS_CHILD 0x40000000L
 #define WS_VISIBLE 0x10000000L
 #define WS_DISABLED 0x08000000L
 #define WS_CAPTION 0x00C00000L
-#define WS_BORDER 0x00800000L
-#define WS_SYSMENU 0x00080000L
 #define WS_GROUP 0x00020000L
-#define WS_TABSTOP 0x00010000L
 #define WS_EX_CAPTIONOKBTN 0x80000000L
 #define DS_SETFONT 0x40L
 #define SS_LEFT 0x00000000L
 #define SS_CENTER 0x00000001L
 #define SS_ICON 0x00000003L
-#define SS_CENTERIMAGE 0x00000200L
 #define SS_NOPREFIX 0x00000080L
 #define CW_USEDEFAULT ((int)0x80000000)
 
 #define SW_HIDE 0
-#define SW_SHOWNORMAL 1
 #define SW_SHOW 5
 
 // GDI.
@@ -282,10 +267,8 @@ typedef struct _OVERLAPPED OVERLAPPED, *LPOVERLAPPED;  // never used: always pas
 // Files.
 #define GENERIC_READ 0x80000000UL
 #define GENERIC_WRITE 0x40000000UL
-#define CREATE_NEW 1
 #define CREATE_ALWAYS 2
 #define OPEN_EXISTING 3
-#define OPEN_ALWAYS 4
 #define FILE_ATTRIBUTE_DIRECTORY 0x00000010
 #define FILE_ATTRIBUTE_NORMAL 0x00000080
 #define INVALID_FILE_SIZE ((DWORD)0xFFFFFFFF)
@@ -340,7 +323,6 @@ typedef struct _OVERLAPPED OVERLAPPED, *LPOVERLAPPED;  // never used: always pas
 #define TBIF_SIZE 0x00000040
 #define TBIF_BYINDEX 0x80000000
 #define TBSTATE_ENABLED 0x04
-#define TBSTYLE_BUTTON 0x0000
 #define TBSTYLE_DROPDOWN 0x0008
 #define TBSTYLE_AUTOSIZE 0x0010
 #define I_IMAGENONE (-2)
@@ -356,7 +338,6 @@ typedef struct _OVERLAPPED OVERLAPPED, *LPOVERLAPPED;  // never used: always pas
 #define SHIDIF_EMPTYMENU 0x0020
 
 // Resource types. RT_SHMENUBAR is the menu bar description; RT_CEUX holds the resolution marker.
-#define RT_ICON MAKEINTRESOURCEW(3)
 #define RT_MENU MAKEINTRESOURCEW(4)
 #define RT_DIALOG MAKEINTRESOURCEW(5)
 #define RT_STRING MAKEINTRESOURCEW(6)
