@@ -188,6 +188,16 @@ TEST_F(WindowsTest, InvalidRectsUniteAndBeginPaintValidates) {
   EXPECT_FALSE(main->invalid);
 }
 
+TEST_F(WindowsTest, BeginPaintOnAGoneWindowLeavesNoGarbageForEndPaint) {
+  HWND main = app(L"main");
+  DestroyWindow(main);
+  PAINTSTRUCT ps;
+  std::memset(&ps, 0xA5, sizeof ps);
+  EXPECT_EQ(BeginPaint(main, &ps), nullptr);
+  EXPECT_EQ(ps.hdc, nullptr);
+  EXPECT_TRUE(EndPaint(main, &ps));
+}
+
 TEST_F(WindowsTest, HiddenWindowIsNotPaintedUntilShown) {
   HWND main = app(L"main", 0);
   ASSERT_NE(main, nullptr);

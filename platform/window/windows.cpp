@@ -399,9 +399,10 @@ BOOL UpdateWindow(HWND hwnd) {
 }
 
 HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
-  if (!live(hwnd) || !ps) return nullptr;
+  if (!ps) return nullptr;
+  *ps = PAINTSTRUCT{};  // EndPaint after a BeginPaint that failed then reads no garbage
+  if (!live(hwnd)) return nullptr;
   ++state().paintSerial;
-  *ps = PAINTSTRUCT{};
   ps->rcPaint = hwnd->invalid ? hwnd->invalidRect : RECT{0, 0, 0, 0};
   bool erase = hwnd->erase;
   hwnd->invalid = false;
