@@ -11,6 +11,7 @@
 #include "platform/host/settings.h"
 #include "platform/testing/testing.h"
 #include "tests/support/app_state.h"
+#include "tests/support/temp_folder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,10 +33,7 @@ struct Book {
 // and an explanation with a number in it.
 const Book& TheBook() {
   static Book* book = [] {
-    char tmpl[] = "/tmp/tavelko-loader-bench-XXXXXX";
-    const char* made = mkdtemp(tmpl);
-    if (!made) abort();
-    auto* b = new Book{made};
+    auto* b = new Book{makeTempFolder("loader-bench")};
     std::string text;
     for (int i = 0; i < kLines; ++i) {
       text += "word" + std::to_string(i) + ",\x82\xe8\x82\xf1\x82\xb2,explanation number " +

@@ -6,6 +6,7 @@
 #include "platform/host/settings.h"
 #include "platform/testing/testing.h"
 #include "tests/support/app_state.h"
+#include "tests/support/temp_folder.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,14 +18,12 @@ namespace {
 // Never destroyed: the clean-up at exit still needs it.
 std::string& Folder() {
   static std::string* folder = [] {
-    char tmpl[] = "/tmp/tavelko-limits-fuzz-XXXXXX";
-    const char* made = mkdtemp(tmpl);
-    if (!made) abort();
+    auto* made = new std::string(makeTempFolder("limits-fuzz"));
     atexit([] {
       remove((Folder() + "/tavelko.ini").c_str());
       remove(Folder().c_str());
     });
-    return new std::string(made);
+    return made;
   }();
   return *folder;
 }

@@ -14,6 +14,7 @@
 #include "platform/host/settings.h"
 #include "platform/testing/testing.h"
 #include "tests/support/app_state.h"
+#include "tests/support/temp_folder.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,14 +30,12 @@ constexpr uint32_t kSentinel = 0xA5A5A5A5;
 // Never destroyed: the clean-up at exit still needs it.
 std::string& Folder() {
   static std::string* folder = [] {
-    char tmpl[] = "/tmp/tavelko-loader-fuzz-XXXXXX";
-    const char* made = mkdtemp(tmpl);
-    if (!made) abort();
+    auto* made = new std::string(makeTempFolder("loader-fuzz"));
     atexit([] {
       for (int i = 0; i < 3; ++i) remove((Folder() + "/b" + std::to_string(i) + ".txt").c_str());
       remove(Folder().c_str());
     });
-    return new std::string(made);
+    return made;
   }();
   return *folder;
 }

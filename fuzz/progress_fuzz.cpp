@@ -11,6 +11,7 @@
 #include "platform/host/settings.h"
 #include "platform/testing/testing.h"
 #include "tests/support/app_state.h"
+#include "tests/support/temp_folder.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -25,21 +26,17 @@ constexpr int32_t kSentinel = 0x5A5A5A5A;  // the spare flag entry, which nothin
 constexpr int32_t kScreens[] = {0, SCREEN_TITLE, SCREEN_LOADING, SCREEN_BOOKS,
                                 SCREEN_QUESTION, SCREEN_ANSWER, SCREEN_FINISHED, 3};
 
-// The program folder, made once and removed at exit.
-char gFolder[] = "/tmp/tavelko-progress-fuzz-XXXXXX";
-
-void RemoveFolder() {
-  remove((std::string(gFolder) + "/tavelko.sav").c_str());
-  remove(gFolder);
-}
-
+// The program folder, made once and removed at exit. Never destroyed: the clean-up needs it.
 const std::string& Folder() {
-  static const std::string folder = [] {
-    if (!mkdtemp(gFolder)) abort();
-    atexit(RemoveFolder);
-    return std::string(gFolder);
+  static std::string* folder = [] {
+    auto* made = new std::string(makeTempFolder("progress-fuzz"));
+    atexit([] {
+      remove((Folder() + "/tavelko.sav").c_str());
+      remove(Folder().c_str());
+    });
+    return made;
   }();
-  return folder;
+  return *folder;
 }
 
 void WriteSave(const uint8_t* data, size_t size) {

@@ -8,6 +8,7 @@
 // progress files either as they were before the run or as a run without failure leaves them
 // (a failure the drill survives may take it another way: its progress file must still be whole).
 #include "tests/support/program.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -121,8 +122,7 @@ const std::set<std::string> kSurvivable = {"ReadFile", "GetFileSize", "FindNextF
 
 Outcome runOnce(const State& before, const std::string& script,
                 const std::vector<std::string>& extra) {
-  char tmpl[] = "/tmp/tavelko-sweep-XXXXXX";
-  std::string folder = mkdtemp(tmpl);
+  std::string folder = makeTempFolder("sweep");
   for (const auto& [name, text] : before.books)
     std::ofstream(folder + "/" + name, std::ios::binary) << toShiftJis(text);
   spill(folder + "/tavelko.ini", before.ini);

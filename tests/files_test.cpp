@@ -3,6 +3,7 @@
 #include "platform/host/settings.h"
 #include "platform/testing/testing.h"
 #include "platform/win32.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -29,9 +30,7 @@ class FilesTest : public ::testing::Test {
     plat::testing::reset();
     plat::faults::reset();
     plat::resetFiles();
-    char tmpl[] = "/tmp/tavelko-files-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    folder = tmpl;
+    folder = makeTempFolder("files");
     plat::settings() = plat::Settings{};
     plat::settings().programFolder = folder;
     plat::settings().moduleName = "tavelko.exe";

@@ -4,6 +4,7 @@
 #include "platform/host/platform.h"
 #include "platform/host/settings.h"
 #include "platform/testing/testing.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -161,8 +162,7 @@ std::string readAll(const std::string& path) {
 }
 
 TEST_F(ScriptTest, ShotWritesThePresentedScreenAsPngAndScriptEndEndsTheProcess) {
-  char tmpl[] = "/tmp/tavelko-shot-XXXXXX";
-  std::string dir = mkdtemp(tmpl);
+  std::string dir = makeTempFolder("shot");
   std::string png = dir + "/screen shot.png";
   EXPECT_EXIT(
       {
@@ -193,8 +193,7 @@ TEST_F(ScriptTest, ShotWritesThePresentedScreenAsPngAndScriptEndEndsTheProcess) 
 
 TEST_F(ScriptTest, ShotWritesTheFrameLastGivenToPresent) {
   // The backend alone, with no screen above it: what a shot writes comes through present().
-  char tmpl[] = "/tmp/tavelko-shot-XXXXXX";
-  const std::string dir = mkdtemp(tmpl);
+  const std::string dir = makeTempFolder("shot");
   auto backend = plat::makeHeadlessBackend(plat::HeadlessOptions{});
   std::string error;
   ASSERT_TRUE(backend->setScript("shot " + dir + "/a.png\nshot " + dir + "/b.png\n", "s", error));
@@ -251,8 +250,7 @@ class MainTest : public ScriptTest {
  protected:
   void SetUp() override {
     ScriptTest::SetUp();
-    char tmpl[] = "/tmp/tavelko-main-XXXXXX";
-    folder = mkdtemp(tmpl);
+    folder = makeTempFolder("main");
   }
   void TearDown() override {
     ScriptTest::TearDown();

@@ -1,5 +1,7 @@
 // The program's own refusals of options it cannot honour: one line on standard error, status 2,
 // and nothing written into the program folder.
+#include "tests/support/temp_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -31,8 +33,7 @@ Result runWith(const std::string& args) {
 }
 
 TEST(PlatformOptionsTest, UnusableOptionsAreRefusedBeforeAnythingStarts) {
-  char tmpl[] = "/tmp/tavelko-options-XXXXXX";
-  const std::string folder = mkdtemp(tmpl);
+  const std::string folder = makeTempFolder("options");
   const std::string script = folder + "/script.txt", file = folder + "/plain";
   std::ofstream(script) << "wait\n";
   std::ofstream(file) << "x";

@@ -1,6 +1,7 @@
 // The default program folder: beside a build's executable; the user's data folder, made and
 // seeded once, for an installed program or one whose folder its user cannot write.
 #include "platform/host/program_folder.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -31,8 +32,7 @@ std::string slurp(const fs::path& path) {
 class ProgramFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/tavelko-folder-XXXXXX";
-    root = mkdtemp(tmpl);
+    root = makeTempFolder("folder");
     bin = root + "/prefix/bin";
     share = root + "/prefix/share/tavelko";
     fs::create_directories(bin);

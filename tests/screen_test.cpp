@@ -4,10 +4,12 @@
 #include "platform/host/settings.h"
 #include "platform/testing/testing.h"
 #include "tests/support/program.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -58,7 +60,7 @@ class ScreenTest : public ::testing::Test {
   }
   void TearDown() override {
     plat::testing::reset();
-    if (!logPath.empty()) unlink(logPath.c_str());
+    if (!logFolder.empty()) std::filesystem::remove_all(logFolder);
   }
 
   HWND make(const wchar_t* title, DWORD style, int x, int y, int w, int h, HWND parent,
@@ -82,15 +84,12 @@ class ScreenTest : public ::testing::Test {
     return false;
   }
 
-  std::string logPath;
+  std::string logFolder, logPath;
 };
 
 TEST_F(ScreenTest, TextLogLinesParseBackInDrawingOrder) {
-  char name[] = "/tmp/tavelko-screen-log-XXXXXX";
-  const int fd = mkstemp(name);
-  ASSERT_GE(fd, 0);
-  close(fd);
-  logPath = name;
+  logFolder = makeTempFolder("screen-log");
+  logPath = logFolder + "/text.jsonl";
   plat::settings().textLog = logPath;
 
   const std::wstring text = L"say \"hi\" \\ 単語";

@@ -6,6 +6,7 @@
 //
 // Skipped when Xvfb or xdotool are not installed (the pixels also need ImageMagick's import).
 #include "tests/support/program.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -99,9 +100,7 @@ std::string capture(const std::string& command) {
 // Without any display the program says so in one line and ends, instead of drilling in a window
 // nobody can see.
 TEST(SdlNoDisplayTest, EndsWithStatusTwoAndOneLine) {
-  char tmpl[] = "/tmp/tavelko-nodisplay-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::string folder = tmpl, err = folder + ".err";
+  const std::string folder = makeTempFolder("nodisplay"), err = folder + ".err";
   const pid_t app = spawn({TAVELKO_EXE, "--dir", folder}, {},
                           {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, err);
   ASSERT_GT(app, 0);
@@ -133,9 +132,7 @@ class SdlWindowTest : public ::testing::Test {
 
   void SetUp() override {
     if (!onPath("Xvfb") || !onPath("xdotool")) GTEST_SKIP() << "Xvfb or xdotool not installed";
-    char tmpl[] = "/tmp/tavelko-sdl-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    folder = tmpl;
+    folder = makeTempFolder("sdl");
     // A display number that no server uses: neither its lock file nor its socket exists.
     for (int n = 90 + int(getpid() % 400); n < 1000; ++n) {
       const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";

@@ -1,5 +1,6 @@
 // --trace and --real-clock: the real times of inputs, frames and ticks, for measuring the program.
 #include "tests/support/program.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -32,8 +33,7 @@ std::vector<TraceLine> readTrace(const std::string& path) {
 class TraceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/tavelko-trace-XXXXXX";
-    folder = mkdtemp(tmpl);
+    folder = makeTempFolder("trace");
     std::ofstream(folder + "/words.txt", std::ios::binary)
         << toShiftJis("apple,りんご,果物\nbook,本,読むもの\n");
   }

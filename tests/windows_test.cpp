@@ -4,6 +4,7 @@
 #include "platform/host/settings.h"
 #include "platform/testing/testing.h"
 #include "platform/window/window_manager.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -231,8 +232,7 @@ class InstanceTest : public WindowsTest {
  protected:
   void SetUp() override {
     WindowsTest::SetUp();
-    char tmpl[] = "/tmp/tavelko-instance-XXXXXX";
-    folder = mkdtemp(tmpl);
+    folder = makeTempFolder("instance");
     plat::settings().programFolder = folder;
   }
   void TearDown() override {

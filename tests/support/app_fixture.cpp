@@ -2,6 +2,7 @@
 
 #include "platform/host/settings.h"
 #include "tests/support/app_state.h"
+#include "tests/support/temp_folder.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,8 +12,7 @@
 namespace fs = std::filesystem;
 
 void AppFixture::SetUp() {
-  char tmpl[] = "/tmp/tavelko-test-XXXXXX";
-  folder = mkdtemp(tmpl);
+  folder = makeTempFolder("test");
   ResetAppState(folder);
   appContext.screen = SCREEN_TITLE;
   appContext.screenRequested = SCREEN_TITLE;

@@ -1,6 +1,7 @@
 #include "tests/support/program.h"
 
 #include "platform/host/utf8.h"
+#include "tests/support/temp_folder.h"
 
 #include <fcntl.h>
 #include <iconv.h>
@@ -212,8 +213,7 @@ void removeTree(const std::string& work) {
 
 ProgramRun runProgram(const std::string& folder, const std::string& script,
                       const std::vector<std::string>& extra, int timeoutSeconds) {
-  char tmpl[] = "/tmp/tavelko-run-XXXXXX";
-  std::string work = mkdtemp(tmpl);
+  std::string work = makeTempFolder("run");
   const std::string scriptPath = work + "/script.txt", logPath = work + "/text.jsonl";
   std::ofstream(scriptPath) << script;
 
@@ -233,8 +233,7 @@ ProgramRun runProgram(const std::string& folder, const std::string& script,
 }
 
 ProgramRun runCommand(const std::vector<std::string>& args, int timeoutSeconds) {
-  char tmpl[] = "/tmp/tavelko-run-XXXXXX";
-  std::string work = mkdtemp(tmpl);
+  std::string work = makeTempFolder("run");
   ProgramRun run = runIn(work, args, timeoutSeconds);
   removeTree(work);
   return run;

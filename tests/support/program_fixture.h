@@ -2,6 +2,7 @@
 #pragma once
 
 #include "tests/support/program.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +16,7 @@
 class ProgramFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/tavelko-program-XXXXXX";
-    folder = mkdtemp(tmpl);
+    folder = makeTempFolder("program");
   }
   void TearDown() override { std::filesystem::remove_all(folder); }
 
