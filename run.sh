@@ -15,7 +15,7 @@ source tools/setup.sh
 tavelko_setup
 
 echo "Building build/tavelko (the first build takes about a minute; later ones seconds):"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVELKO_WERROR=ON >/dev/null
 cmake --build build -j"$(nproc)" --target tavelko
 
 tavelko_make_learner_folder "$folder" build/words examples/books

@@ -10,18 +10,18 @@ jobs=$(nproc)
 FUZZ_SECONDS=${FUZZ_SECONDS:-20}
 
 echo "== normal build"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVELKO_WERROR=ON >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build -j"$jobs" --output-on-failure | tee build/ctest.log
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DTAVELKO_SANITIZE=ON -DTAVELKO_BENCH=OFF >/dev/null
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DTAVELKO_WERROR=ON -DTAVELKO_SANITIZE=ON -DTAVELKO_BENCH=OFF >/dev/null
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan -j"$jobs" --output-on-failure | tee build-asan/ctest.log
 
 echo "== fuzz targets, ${FUZZ_SECONDS}s each"
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVELKO_FUZZ=ON >/dev/null
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVELKO_FUZZ=ON -DTAVELKO_WERROR=ON >/dev/null
 cmake --build build-fuzz -j"$jobs"
 fuzzed=0
 for target in build-fuzz/*_fuzz; do

@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 source tools/setup.sh
 tavelko_setup
 build=${TAVELKO_BUILD:-build}  # another build folder, e.g. TAVELKO_BUILD=build-mine
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVELKO_WERROR=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target tavelko >/dev/null
 
 out=$PWD/docs
