@@ -2,6 +2,7 @@
 // and used by the program so that a second start draws what the first one drew.
 #include "platform/gdi/font_cache.h"
 #include "tests/support/program.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -21,8 +22,7 @@ namespace {
 class FontCacheTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/tavelko-fontcache-XXXXXX";
-    dir = mkdtemp(tmpl);
+    dir = makeTempFolder("fontcache");
     font = dir + "/face.ttf";
     write(font, "not really a font, only a file with an identity");
     cache = dir + "/cache/tavelko/font";

@@ -2,6 +2,7 @@
 // refused up front otherwise; a reader that goes away stops the text log and not the drill; a
 // shot that fails leaves the file it would have replaced.
 #include "tests/support/program_fixture.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -25,8 +26,7 @@ class OutputFilesTest : public ProgramFixture {
   void SetUp() override {
     ProgramFixture::SetUp();
     write("words.txt", toShiftJis("apple,りんご,果物\nbook,本,読むもの\ncat,猫,動物\n"));
-    char tmpl[] = "/tmp/tavelko-outputs-XXXXXX";
-    side = mkdtemp(tmpl);
+    side = makeTempFolder("outputs");
     write("drill.script", kDrill);
   }
   void TearDown() override {
