@@ -6,6 +6,7 @@
 // others have made up their minds; the test ends it once they have.
 #include "tests/support/other_user.h"
 #include "tests/support/program_fixture.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -49,8 +50,7 @@ class SingleInstanceTest : public ProgramFixture {
  protected:
   void SetUp() override {
     ProgramFixture::SetUp();
-    char tmpl[] = "/tmp/tavelko-runtime-XXXXXX";
-    runtime = mkdtemp(tmpl);
+    runtime = makeTempFolder("runtime");
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     std::string text;
     for (int i = 0; i < 9999; ++i) text += "w" + std::to_string(i) + ",a,b\n";
@@ -144,8 +144,7 @@ TEST_F(SingleInstanceTest, PathsAnotherUserPlantedDoNotSwitchTheGuardOff) {
   OtherUser other;
   if (!other.unavailable().empty()) GTEST_SKIP() << other.unavailable();
   unsetenv("XDG_RUNTIME_DIR");
-  char tmpl[] = "/tmp/tavelko-sticky-XXXXXX";
-  const std::string sticky = mkdtemp(tmpl);
+  const std::string sticky = makeTempFolder("sticky");
   ASSERT_EQ(chmod(sticky.c_str(), 01777), 0);  // a /tmp of the test's own
   setenv("TMPDIR", sticky.c_str(), 1);
   const std::string planted = sticky + "/tavelko-" + std::to_string(geteuid());
