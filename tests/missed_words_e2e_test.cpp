@@ -6,6 +6,7 @@
 #include "drill/missed_list.h"
 #include "tests/support/drill_scripts.h"
 #include "tests/support/program_fixture.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -203,8 +204,7 @@ void ExpectRecordedFrames(const ProgramRun& r, const std::string& name) {
 TEST(WholeDrill, ShowsFrameForFrameWhatItShowedBeforeTheMissedWordsWereKept) {
   // english_basic in file order: 30 pages with every third missed, closed; resumed, the other
   // 31 with every fourth missed, closed on the finished screen (PAGE 61/61 MISS:18).
-  char tmpl[] = "/tmp/tavelko-whole-drill-XXXXXX";
-  const std::string folder = mkdtemp(tmpl);
+  const std::string folder = makeTempFolder("whole-drill");
   fs::copy(fs::path(TAVELKO_SOURCE_DIR) / "examples" / "books", folder);
   std::string first = std::string("wait\n") + kOpenBookList + "RETURN\nF1\nF1\nwait\n";
   for (int i = 0; i < 30; ++i) first += i % 3 == 0 ? kMiss : kKnown;
