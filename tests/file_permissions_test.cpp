@@ -66,6 +66,8 @@ TEST_F(FilePermissionsTest, LimitsFileTheUserCannotReadIsLeftAndTheDefaultsHold)
   write("drill.script", kDrill);
   ASSERT_TRUE(user.own(folder));
   ASSERT_TRUE(user.own(folder + "/words.txt"));
+  if (user.run("cd " + folder) != 0)
+    GTEST_SKIP() << "the other user cannot reach " << folder << " (a TMPDIR closed to others)";
   const int status = user.run(std::string(TAVELKO_EXE) + " --headless --ticks 1000 --dir " +
                               folder + " --script " + folder + "/drill.script");
   EXPECT_EQ(status, 0);
