@@ -5,22 +5,35 @@
 #include "platform/host/settings.h"
 #include "platform/testing/testing.h"
 #include "platform/win32.h"
+#include "tests/support/temp_folder.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace {
 
-// A window announced once, in a program folder and runtime directory of the target's own.
+// The program folder and runtime directory of the target's own. Never destroyed: the clean-up
+// at exit still needs them.
+std::string* folder = nullptr;
+std::string* runtime = nullptr;
+
+// Registered after the platform's own exit handlers, so it runs before them.
+void RemoveFolders() {
+  std::error_code ignored;
+  std::filesystem::remove_all(*folder, ignored);
+  std::filesystem::remove_all(*runtime, ignored);
+}
+
+// A window announced once, in those folders.
 void Announce() {
   static bool done = [] {
-    char folder[] = "/tmp/tavelko-instance-fuzz-XXXXXX";
-    char runtime[] = "/tmp/tavelko-instance-fuzz-rt-XXXXXX";
-    if (!mkdtemp(folder) || !mkdtemp(runtime)) abort();
-    setenv("XDG_RUNTIME_DIR", runtime, 1);
+    folder = new std::string(makeTempFolder("instance-fuzz"));
+    runtime = new std::string(makeTempFolder("instance-fuzz-runtime"));
+    setenv("XDG_RUNTIME_DIR", runtime->c_str(), 1);
     plat::testing::reset();
-    plat::settings().programFolder = folder;
+    plat::settings().programFolder = *folder;
     static HINSTANCE__ instance{};
     WNDCLASSW wc = {};
     wc.lpfnWndProc = DefWindowProcW;
@@ -31,6 +44,7 @@ void Announce() {
                          CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, &instance, nullptr))
       abort();
     if (plat::instance::socketPath().empty()) abort();
+    atexit(RemoveFolders);
     return true;
   }();
   (void)done;
