@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -101,13 +103,27 @@ TEST_F(OutputFilesTest, StandardStreamsAreTaken) {
 }
 
 TEST_F(OutputFilesTest, ClosedPipeStopsTheTextLogAndTheDrillGoesOnAndSaves) {
+  // Standard output is a pipe whose reader has gone, as after `| head -c 100`.
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  close(pipeFds[0]);
+  const std::string errPath = side + "/program-stderr", script = folder + "/drill.script";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(pipeFds[1], 1);
+    const int e = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(e, 2);
+    execl(TAVELKO_EXE, TAVELKO_EXE, "--headless", "--ticks", "1000", "--dir", folder.c_str(),
+          "--script", script.c_str(), "--text-log", "/dev/stdout", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(pipeFds[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
   std::string err;
-  const std::string status = side + "/status";
-  shell("(" + program("--text-log /dev/stdout") + "; echo $? >" + status + ") | head -c 100 >/dev/null",
-        err);
-  std::string code;
-  shell("cat " + status + " >&2", code);
-  EXPECT_EQ(code, "0\n");
+  shell("cat " + errPath + " >&2", err);
   EXPECT_EQ(err, "tavelko: the text log /dev/stdout stopped: Broken pipe\n");
   EXPECT_EQ(read("tavelko.sav").size(), 60u);
 }
