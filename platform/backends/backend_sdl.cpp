@@ -37,6 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -340,6 +341,12 @@ class SdlBackend : public Backend {
       // user's locale while it starts, and Xlib then reads that locale's compose table (10-20
       // ms). In the C locale there is none to read.
       const ScopedEnv cLocale("LC_ALL", "C");
+      // With no session bus named, SDL's start has D-Bus autolaunch one, which forks a helper
+      // (milliseconds, and a bus daemon where one can be launched) for a program that uses no
+      // bus. An address D-Bus cannot use makes that fail at once.
+      std::optional<ScopedEnv> noBus;
+      if (!nonEmpty(std::getenv("DBUS_SESSION_BUS_ADDRESS")))
+        noBus.emplace("DBUS_SESSION_BUS_ADDRESS", "disabled:");
       started = SDL_Init(SDL_INIT_VIDEO) == 0;
     }
     if (!started) {
