@@ -317,6 +317,8 @@ HFONT fontOfPoints(int points) {
 
 HFONT defaultFont() { return fontOfPoints(9); }
 
+void warmTextFont() { Font::system(Font::pixelSizeForPoints(9)); }
+
 HFONT fixedFont() { return handleFor(Font::fixed(Font::pixelSizeForPoints(9))); }
 
 Font& fontOf(HFONT font) {

@@ -111,5 +111,8 @@ HFONT fixedFont();
 HFONT fontOfPoints(int points);
 // The font behind a handle; the default font for null.
 Font& fontOf(HFONT font);
+// Finds and opens the system font of the text size, so that the first text drawn need not
+// wait for it. Safe on another thread while nothing else uses the fonts.
+void warmTextFont();
 
 }  // namespace plat

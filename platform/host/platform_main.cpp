@@ -9,6 +9,7 @@
 #include "platform/backends/backend.h"
 #include "platform/backends/headless.h"
 #include "platform/files/codepage.h"
+#include "platform/gdi/fonts.h"
 #include "platform/host/faults.h"
 #include "platform/host/instance.h"
 #include "platform/host/outputs.h"
@@ -27,6 +28,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -235,7 +237,12 @@ int PlatformMain(int argc, char** argv, const PlatformApp& app) {
   if (!b) return fail("this build has no display backend; run with --headless");
   plat::setBackend(std::move(b));
 
-  if (std::string error; !plat::backend().start(error)) return fail(error);
+  {
+    // The text font is found and opened while the window opens: neither waits for the other.
+    std::jthread fontWarmUp;
+    if (!s.headless && !s.fixedFont) fontWarmUp = std::jthread([] { plat::warmTextFont(); });
+    if (std::string error; !plat::backend().start(error)) return fail(error);
+  }
   static wchar_t commandLine[1] = {0};
   int status = app.winMain(&module, nullptr, commandLine, SW_SHOW);
 
