@@ -317,7 +317,12 @@ HFONT fontOfPoints(int points) {
 
 HFONT defaultFont() { return fontOfPoints(9); }
 
-void warmTextFont() { Font::system(Font::pixelSizeForPoints(9)); }
+void findTextFont() {
+  library();
+  japaneseFont();
+}
+
+void openTextFont() { Font::system(Font::pixelSizeForPoints(9)); }
 
 HFONT fixedFont() { return handleFor(Font::fixed(Font::pixelSizeForPoints(9))); }
 

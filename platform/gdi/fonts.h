@@ -111,8 +111,11 @@ HFONT fixedFont();
 HFONT fontOfPoints(int points);
 // The font behind a handle; the default font for null.
 Font& fontOf(HFONT font);
-// Finds and opens the system font of the text size, so that the first text drawn need not
-// wait for it. Safe on another thread while nothing else uses the fonts.
-void warmTextFont();
+// The system font of the text size made ahead of the first text, in two steps: findTextFont
+// reads the environment and the font cache (fontconfig when the cache cannot answer), so it
+// runs where nothing else does; openTextFont then opens the file, and may run on a thread of
+// its own while nothing else uses the fonts.
+void findTextFont();
+void openTextFont();
 
 }  // namespace plat

@@ -4,6 +4,7 @@
 
 #include "platform/win32.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,10 +19,26 @@ struct TextRun {
   COLORREF fg = 0, bg = 0;
 };
 
+// Storage for pixels. A buffer of a screen's size is mapped with its pages populated in one
+// call, which costs much less than faulting them in one at a time as it is first written.
+void* allocatePixels(size_t bytes);  // throws std::bad_alloc, as operator new does
+void releasePixels(void* p, size_t bytes);
+template <class T>
+struct PixelAllocator {
+  using value_type = T;
+  PixelAllocator() = default;
+  template <class U>
+  PixelAllocator(const PixelAllocator<U>&) {}
+  T* allocate(size_t n) { return static_cast<T*>(allocatePixels(n * sizeof(T))); }
+  void deallocate(T* p, size_t n) { releasePixels(p, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const PixelAllocator<U>&) const { return true; }
+};
+
 // 32-bit pixels 0x00RRGGBB, rows from the top, and the text drawn into them.
 struct Surface {
   int width = 0, height = 0;
-  std::vector<uint32_t> pixels;
+  std::vector<uint32_t, PixelAllocator<uint32_t>> pixels;
   std::vector<TextRun> runs;
 
   void resize(int w, int h, uint32_t fill = 0xFFFFFF);

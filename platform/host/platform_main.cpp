@@ -238,9 +238,13 @@ int PlatformMain(int argc, char** argv, const PlatformApp& app) {
   plat::setBackend(std::move(b));
 
   {
-    // The text font is found and opened while the window opens: neither waits for the other.
-    std::jthread fontWarmUp;
-    if (!s.headless && !s.fixedFont) fontWarmUp = std::jthread([] { plat::warmTextFont(); });
+    // The text font's file is opened while the window opens: neither waits for the other. (It
+    // is found first: that reads the environment, which the backend's start changes.)
+    std::jthread fontOpening;
+    if (!s.headless && !s.fixedFont) {
+      plat::findTextFont();
+      fontOpening = std::jthread([] { plat::openTextFont(); });
+    }
     if (std::string error; !plat::backend().start(error)) return fail(error);
   }
   static wchar_t commandLine[1] = {0};
