@@ -29,6 +29,12 @@ QUICK = '--quick' in sys.argv[1:]
 EXE = os.path.abspath(ARGS[0] if ARGS else 'build/tavelko')
 HERE = os.path.dirname(os.path.abspath(__file__))
 
+# The program's runs get a runtime folder of their own, so that its single-instance lock is
+# neither another running drill's (which would end a measured start at once) nor slowed by the
+# user's other locks.
+RUNTIME = tempfile.mkdtemp(prefix='tavelko-figures-run-')
+ENV = dict(os.environ, XDG_RUNTIME_DIR=RUNTIME)
+
 KEY_PRESSES = 300 if QUICK else 1000
 STARTS = 8 if QUICK else 20
 TICK_SECONDS = 10 if QUICK else 60
@@ -106,7 +112,7 @@ def run_headless(folder, script, extra=(), with_rss=False):
         f.write(script)
     t0 = now_us()
     p = subprocess.Popen([EXE, '--headless', '--dir', folder, '--script', sp, '--trace', tp, *extra],
-                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                         env=ENV, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     _, status, usage = os.wait4(p.pid, 0)
     if os.waitstatus_to_exitcode(status) != 0:
         sys.exit('tavelko failed: %s' % p.stderr.read().decode(errors='replace'))
@@ -140,7 +146,7 @@ class Xvfb:
                 break
             time.sleep(0.02)
         time.sleep(0.2)
-        self.env = dict(os.environ, DISPLAY=self.display)
+        self.env = dict(ENV, DISPLAY=self.display)
         self.env.pop('WAYLAND_DISPLAY', None)
         return self
 
@@ -407,6 +413,7 @@ def main():
         print('| peak resident size after that load | %.1f MiB | | | |' % (peak / 1024.0))
     finally:
         shutil.rmtree(work)
+        shutil.rmtree(RUNTIME, ignore_errors=True)
 
 
 if __name__ == '__main__':
