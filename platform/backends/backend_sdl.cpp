@@ -23,8 +23,8 @@
 // Timing: the clock is CLOCK_MONOTONIC in microseconds, now() its milliseconds. SDL's event wait
 // takes whole milliseconds and has woken late in some SDL versions: waitInput measures how late
 // each wait wakes, waits for events only until that much (and a millisecond) before the
-// deadline, and sleeps the last fraction to the deadline's microsecond, polling for input every
-// half millisecond, so timers fire within tens of microseconds of their deadline.
+// deadline, and sleeps the last fraction to the deadline's microsecond, so timers fire within
+// tens of microseconds of their deadline.
 #include "platform/backends/backend.h"
 #include "platform/backends/window_fit.h"
 
@@ -54,7 +54,7 @@ struct SdlState {
   int madeW = 0, madeH = 0;          // the window size made for it
   int minW = 1, minH = 1;            // the smallest window size allowed
   int refusedW = 0, refusedH = 0;    // the last size below the minimum that was put back
-  uint64_t guardUs = 2000;           // how early to stop waiting for events before a deadline:
+  uint64_t guardUs = 3000;           // how early to stop waiting for events before a deadline:
                                      // how late SDL_WaitEventTimeout woke recently (decays)
 };
 
@@ -99,6 +99,9 @@ class ScopedEnv {
   bool had_ = false;
 };
 
+// SDL counts its wait in whole milliseconds of its own clock, so a wait can end up to a
+// millisecond past what was asked even when nothing else delays it.
+constexpr uint64_t kMinGuardUs = 2000;
 constexpr uint64_t kMaxGuardUs = 50 * 1000;
 
 // Microseconds of the monotonic clock; now() is its milliseconds.
@@ -440,15 +443,16 @@ class SdlBackend : public Backend {
         if (!got) {
           const uint64_t due = start + timeoutMs * 1000;
           const uint64_t late = std::max<uint64_t>(micros(), due) - due;
-          // Follow lateness up at once, down slowly; never less than a millisecond of room.
+          // Follow lateness up at once, down slowly; never less than kMinGuardUs of room.
           s.guardUs = late + 500 > s.guardUs ? std::min<uint64_t>(late + 500, kMaxGuardUs)
-                                             : std::max<uint64_t>(s.guardUs - 50, 1000);
+                                             : std::max<uint64_t>(s.guardUs - 50, kMinGuardUs);
         }
       } else {
-        // The last fraction: sleep to the deadline itself, looking for input every half
-        // millisecond.
+        // The last fraction: one sleep to the deadline itself. (Waking often to look for input
+        // would cost the wake at the deadline its promptness on a busy machine; input that comes
+        // meanwhile waits these few milliseconds.)
         got = SDL_PollEvent(&e) == 1;
-        if (!got) sleepUntil(std::min(deadlineUs, start + 500));
+        if (!got) sleepUntil(deadlineUs);
       }
       if (!got) continue;
       translate(e, out);
