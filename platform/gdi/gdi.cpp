@@ -182,10 +182,13 @@ void freeDc(HDC dc) {
 // [drawing]
 
 void fillSurface(plat::Surface& s, const RECT& r, uint32_t pixel) {
-  for (LONG y = r.top; y < r.bottom; ++y) {
-    uint32_t* row = s.pixels.data() + size_t(y) * size_t(s.width);
-    std::fill(row + r.left, row + r.right, pixel);
+  uint32_t* first = s.pixels.data() + size_t(r.top) * size_t(s.width);
+  if (r.left == 0 && r.right == s.width) {  // whole rows: one run of memory
+    plat::fillPixels(first, size_t(r.bottom - r.top) * size_t(s.width), pixel);
+    return;
   }
+  for (LONG y = r.top; y < r.bottom; ++y, first += s.width)
+    plat::fillPixels(first + r.left, size_t(r.right - r.left), pixel);
 }
 
 void fillClipped(plat::Surface& s, const RECT& clip, RECT r, uint32_t pixel) {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,13 @@ struct Surface {
   // Forgets the runs whose top-left corner lies inside r (they were painted over).
   void dropRunsIn(const RECT& r);
 };
+
+// Sets n pixels from p to pixel. wchar_t is 32 bits here, and the C library's wmemset is the
+// fastest fill of 32-bit values it has (a plain loop is not vectorised at -O2).
+static_assert(sizeof(wchar_t) == sizeof(uint32_t));
+inline void fillPixels(uint32_t* p, size_t n, uint32_t pixel) {
+  wmemset(reinterpret_cast<wchar_t*>(p), wchar_t(pixel), n);
+}
 
 // COLORREF (0x00BBGGRR) to a surface pixel (0x00RRGGBB).
 inline uint32_t toPixel(COLORREF c) {

@@ -130,7 +130,7 @@ int DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rect, UINT format) {
     if (hdc->bkMode == OPAQUE) {
       for (LONG py = shown.top; py < shown.bottom; ++py) {
         uint32_t* row = s->pixels.data() + size_t(py) * size_t(s->width);
-        std::fill(row + shown.left, row + shown.right, bg);
+        plat::fillPixels(row + shown.left, size_t(shown.right - shown.left), bg);
       }
     }
     plat::TextRun run;

@@ -116,7 +116,7 @@ void fillUncovered(Surface& frame, const RECT& area, const std::vector<RECT>& co
   auto fill = [&](LONG top, LONG bottom, LONG left, LONG right) {
     for (LONG y = top; y < bottom; ++y) {
       uint32_t* row = frame.pixels.data() + size_t(y) * size_t(frame.width);
-      std::fill(row + left, row + right, 0u);
+      fillPixels(row + left, size_t(right - left), 0u);
     }
   };
   for (size_t i = 0; i + 1 < edges.size(); ++i) {
