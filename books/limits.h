@@ -25,3 +25,17 @@ inline constexpr LimitRange kLimitRanges[] = {
 
 // The range of key (one of the six names); {key, 0, 0} for any other name.
 LimitRange LimitRangeOf(const char* key);
+
+// The six limits as tavelko.ini sets them.
+struct Limits {
+  int32_t bcount;
+  int32_t bnlen;
+  int32_t qlen;
+  int32_t alen;
+  int32_t mcount;
+  int32_t llen;
+};
+
+// The limits that text (the whole of a tavelko.ini, terminated) sets: each key's value when it
+// is in range, else its default. The drill's start and tavelko import read them alike.
+Limits ReadLimits(const char* text);

@@ -18,22 +18,23 @@ constexpr WCHAR kLimitsFile[] = L"\\tavelko.ini";
 
 struct LimitKey {
   const char* key;
+  int32_t Limits::*value;
   int32_t AppContext::*field;
   int32_t defaultValue;
   const char* format;  // the line WriteDefaultLimits writes
 };
 
 constexpr LimitKey kKeys[] = {
-    {"bcount", &AppContext::bcount, kDefaultBcount, "bcount=%d\n"},
-    {"bnlen", &AppContext::bnlen, kDefaultBnlen, "bnlen=%d\n"},
-    {"qlen", &AppContext::qlen, kDefaultQlen, "qlen=%d\n"},
-    {"alen", &AppContext::alen, kDefaultAlen, "alen=%d\n"},
-    {"mcount", &AppContext::mcount, kDefaultMcount, "mcount=%d\n"},
-    {"llen", &AppContext::llen, kDefaultLlen, "llen=%d\n"},
+    {"bcount", &Limits::bcount, &AppContext::bcount, kDefaultBcount, "bcount=%d\n"},
+    {"bnlen", &Limits::bnlen, &AppContext::bnlen, kDefaultBnlen, "bnlen=%d\n"},
+    {"qlen", &Limits::qlen, &AppContext::qlen, kDefaultQlen, "qlen=%d\n"},
+    {"alen", &Limits::alen, &AppContext::alen, kDefaultAlen, "alen=%d\n"},
+    {"mcount", &Limits::mcount, &AppContext::mcount, kDefaultMcount, "mcount=%d\n"},
+    {"llen", &Limits::llen, &AppContext::llen, kDefaultLlen, "llen=%d\n"},
 };
 
-void SetDefaults() {
-  for (const LimitKey& k : kKeys) appContext.*k.field = k.defaultValue;
+void Apply(const Limits& limits) {
+  for (const LimitKey& k : kKeys) appContext.*k.field = limits.*k.value;
 }
 
 // atoi's reading (leading blanks, an optional sign, digits up to the first other character, 0
@@ -49,19 +50,22 @@ int64_t ParseNumber(const char* s) {
   return negative ? -value : value;
 }
 
-void ApplyKeys(const char* text) {
+}  // namespace
+
+Limits ReadLimits(const char* text) {
+  Limits limits{};
   for (const LimitKey& k : kKeys) {
+    limits.*k.value = k.defaultValue;
     const char* at = std::strstr(text, k.key);
     if (!at) continue;
     const char* eq = std::strchr(at + std::strlen(k.key), '=');
     if (!eq) continue;
     const int64_t value = ParseNumber(eq + 1);
     const LimitRange r = LimitRangeOf(k.key);
-    if (value >= r.min && value <= r.max) appContext.*k.field = int32_t(value);
+    if (value >= r.min && value <= r.max) limits.*k.value = int32_t(value);
   }
+  return limits;
 }
-
-}  // namespace
 
 LimitRange LimitRangeOf(const char* key) {
   for (const LimitRange& r : kLimitRanges) {
@@ -71,7 +75,7 @@ LimitRange LimitRangeOf(const char* key) {
 }
 
 int32_t StateFileOps::LoadLimits() {
-  SetDefaults();
+  Apply(ReadLimits(""));
   BuildPath(kLimitsFile);
   HANDLE file = CreateFileW(appContext.pathBuf, GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -103,7 +107,7 @@ int32_t StateFileOps::LoadLimits() {
     ReportFatal(11, 13, 1);
     return 1;
   }
-  ApplyKeys(text);
+  Apply(ReadLimits(text));
   LocalFree(text);
   return 0;
 }

@@ -1,11 +1,14 @@
 // tavelko import: word lists into books of the program folder.
 //
 // For each FILE: one line per problem ("FILE:LINE: what") on standard error, then the summary
-// "NAME.txt: N words, M lines left out" on standard output. Status 0 when every file became a
+// "NAME.txt: N words, M lines left out" on standard output. The limits of the folder's
+// tavelko.ini are read as the drill reads them, so that a word it would show as ERROR and a
+// book its list would not show are reported ("NAME.txt: what"). Status 0 when every file became a
 // book, 1 when one could not be read or written (or held no word), 2 for a usage error.
 #include "cli/book_writer.h"
 #include "cli/command_line.h"
 #include "cli/file_bytes.h"
+#include "cli/folder_limits.h"
 #include "cli/text_decoding.h"
 #include "cli/word_list_import.h"
 
@@ -15,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -28,8 +32,8 @@ std::string bookName(const std::string& path) {
 }
 
 // Imports one file; true when its book was written.
-bool importFile(const std::string& file, const CommandArgs& args, const ImportOptions& options,
-                BookEncoder& encoder) {
+bool importFile(const std::string& file, const CommandArgs& args, const Limits& limits,
+                const ImportOptions& options, BookEncoder& encoder) {
   const char* f = file.c_str();
   const std::string name = bookName(file);
   if (name.empty() || name == "." || name == "..") {
@@ -62,13 +66,16 @@ bool importFile(const std::string& file, const CommandArgs& args, const ImportOp
     std::fprintf(stderr, "%s: no words in it; no book written\n", f);
     return false;
   }
+  const std::vector<std::string> listing = ListingProblems(args.programFolder, book, limits);
   std::string error;
   if (!WriteBook(target, result.book, error)) {
     std::fprintf(stderr, "%s: %s\n", f, error.c_str());
     return false;
   }
-  std::printf("%s: %zu words, %zu lines left out\n", book.c_str(), result.words,
-              result.leftOut);
+  for (const std::string& line : listing) std::fprintf(stderr, "%s\n", line.c_str());
+  std::printf("%s: %zu %s, %zu %s left out\n", book.c_str(), result.words,
+              result.words == 1 ? "word" : "words", result.leftOut,
+              result.leftOut == 1 ? "line" : "lines");
   std::fflush(stdout);
   return true;
 }
@@ -76,8 +83,10 @@ bool importFile(const std::string& file, const CommandArgs& args, const ImportOp
 }  // namespace
 
 int RunImport(const CommandArgs& args) {
+  const Limits limits = ReadFolderLimits(args.programFolder);
   ImportOptions options;
   options.codePage = args.codePage;
+  options.qlen = size_t(limits.qlen);
   if (const std::string* from = args.value("--from")) options.from = *from;
   if (!options.from.empty() && !CanDecodeFrom(options.from)) {
     std::fprintf(stderr, "tavelko import: --from %s: no converter for it here\n",
@@ -91,6 +100,7 @@ int RunImport(const CommandArgs& args) {
     return 2;
   }
   bool all = true;
-  for (const std::string& file : args.operands) all = importFile(file, args, options, encoder) && all;
+  for (const std::string& file : args.operands)
+    all = importFile(file, args, limits, options, encoder) && all;
   return all ? 0 : 1;
 }

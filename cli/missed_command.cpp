@@ -9,6 +9,7 @@
 #include "cli/book_writer.h"
 #include "cli/command_line.h"
 #include "cli/file_bytes.h"
+#include "cli/folder_limits.h"
 #include "drill/missed_list.h"
 #include "platform/win32.h"
 
@@ -20,12 +21,9 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 namespace {
-
-// The book list shows names of at most this many characters at the default limits (bnlen 64,
-// its terminator included).
-constexpr size_t kListedNameLength = 63;
 
 // missed-YYYY-MM-DD, the local date.
 std::string DefaultName() {
@@ -119,6 +117,8 @@ int RunMissed(const CommandArgs& args) {
     bytes += w.line;
     bytes += '\n';
   }
+  const std::vector<std::string> listing =
+      ListingProblems(folder, book, ReadFolderLimits(folder));
   std::string error;
   if (!WriteBook(target, bytes, error)) {
     std::fprintf(stderr, "tavelko missed: %s\n", error.c_str());
@@ -126,10 +126,6 @@ int RunMissed(const CommandArgs& args) {
   }
   const size_t n = list.words().size();
   std::printf("%s: %zu %s\n", book.c_str(), n, n == 1 ? "word" : "words");
-  if (Utf8Length(book) > kListedNameLength) {
-    std::printf("Note: the book list shows names of up to %zu characters unless bnlen in "
-                "tavelko.ini is raised.\n",
-                kListedNameLength);
-  }
+  for (const std::string& line : listing) std::printf("Note: %s\n", line.c_str());
   return 0;
 }

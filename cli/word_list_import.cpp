@@ -103,6 +103,17 @@ ImportResult ImportWordList(std::string_view bytes, std::string_view fileName,
                                 ", left out");
       continue;
     }
+    if (options.qlen > 0) {
+      size_t characters = 0;
+      for (unsigned char c : bookLine) characters += (c & 0xC0) != 0x80;
+      if (characters > options.qlen) {
+        result.problems.push_back(
+            {record.line, "a word of " + std::to_string(characters - 1) +
+                              " characters; its page shows ERROR, as the drill reads up to " +
+                              std::to_string(options.qlen - 1) + " (qlen=" +
+                              std::to_string(options.qlen) + " in tavelko.ini)"});
+      }
+    }
     ++result.words;
   }
   return result;

@@ -11,6 +11,8 @@
 struct ImportOptions {
   std::string from;         // the list's encoding (an iconv name); empty: decided by its bytes
   unsigned codePage = 932;  // the book's code page
+  size_t qlen = 0;          // characters of a line, its line feed included, that the drill
+                            // reads (tavelko.ini's qlen); 0: no limit
 };
 
 struct ImportResult {
@@ -28,7 +30,8 @@ struct ImportResult {
 // the first field is the question, the second the answer, the others joined by a space the
 // explanation. A comma in the question or the answer becomes the full-width comma; empty lines,
 // lines without a question and lines that the code page cannot hold are left out and reported;
-// a line of one field gets an empty answer and is reported. A first row of column names in a
+// a line of one field gets an empty answer and is reported, and so is a word longer than qlen
+// lets the drill read (its page shows ERROR until qlen is raised). A first row of column names in a
 // separated list is not imported (LooksLikeColumnNames). The encoder must be ok().
 class BookEncoder;
 ImportResult ImportWordList(std::string_view bytes, std::string_view fileName,

@@ -161,7 +161,7 @@ TEST_F(ImportCommandTest, ReportsEachProblemThenOneSummaryPerFile) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, lists + "/a.csv:1: column names, not imported\n" + lists +
                        "/a.csv:3: an empty line, left out\n" + lists + "/a.csv:4: no answer\n");
-  EXPECT_EQ(r.out, "a.txt: 2 words, 1 lines left out\nb.txt: 1 words, 0 lines left out\n");
+  EXPECT_EQ(r.out, "a.txt: 2 words, 1 line left out\nb.txt: 1 word, 0 lines left out\n");
   EXPECT_EQ(read("books/a.txt"), toShiftJis("犬,いぬ,\n猫,,\n"));
   EXPECT_EQ(read("books/b.txt"), "x,y,\n");
 }
@@ -190,11 +190,44 @@ TEST_F(ImportCommandTest, AFileThatCannotBeReadFailsAloneAndLeavesNothing) {
       << r.err;
   EXPECT_NE(r.err.find(lists + "/empty.txt: no words in it; no book written"), std::string::npos)
       << r.err;
-  EXPECT_EQ(r.out, "good.txt: 1 words, 0 lines left out\n");
+  EXPECT_EQ(r.out, "good.txt: 1 word, 0 lines left out\n");
   EXPECT_EQ(read("books/good.txt"), "a,b,c\n");
   std::vector<std::string> left;
   for (const auto& e : std::filesystem::directory_iterator(books)) left.push_back(e.path().filename());
   EXPECT_EQ(left, std::vector<std::string>{"good.txt"});  // no temporary file either
+}
+
+TEST_F(ImportCommandTest, ReportsWhatTheFoldersLimitsKeepTheDrillFromShowing) {
+  write("books/tavelko.ini", "bcount=2\nbnlen=10\nqlen=256\n");
+  write("books/a.txt", "a,b,\n");
+  write("books/c.txt", "c,d,\n");
+  // 256 characters with the line feed are read whole; one more and the page shows ERROR.
+  write("lists/b.csv", std::string(252, 'x') + ",y\n" + std::string(253, 'x') + ",y\n");
+  write("lists/d.txt", "d,e,\n");
+  write("lists/abcdef.txt", "f,g,\n");
+  const ProgramRun r = import({"--dir", books, lists + "/b.csv", lists + "/d.txt",
+                               lists + "/abcdef.txt"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, lists + "/b.csv:2: a word of 256 characters; its page shows ERROR, as the "
+                           "drill reads up to 255 (qlen=256 in tavelko.ini)\n"
+                           "b.txt: c.txt is no longer listed: the book list shows the first 2 "
+                           "books by name (bcount=2 in tavelko.ini)\n"
+                           "d.txt: not listed: the book list shows the first 2 books by name "
+                           "(bcount=2 in tavelko.ini), and 3 come before it\n"
+                           "abcdef.txt: not listed: its name has 10 characters, and the book "
+                           "list shows up to 9 (bnlen=10 in tavelko.ini)\n");
+  EXPECT_EQ(r.out, "b.txt: 2 words, 0 lines left out\nd.txt: 1 word, 0 lines left out\n"
+                   "abcdef.txt: 1 word, 0 lines left out\n");
+  EXPECT_EQ(read("books/tavelko.ini"), "bcount=2\nbnlen=10\nqlen=256\n");
+}
+
+TEST_F(ImportCommandTest, AFolderWithoutLimitsFileKeepsNone) {
+  write("lists/a.txt", "a,b,\n");
+  const ProgramRun r = import({"--dir", books, lists + "/a.txt"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  struct stat st{};
+  EXPECT_NE(lstat((books + "/tavelko.ini").c_str(), &st), 0);
 }
 
 TEST_F(ImportCommandTest, UsageErrorsAreOneLineWithStatusTwo) {

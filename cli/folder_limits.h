@@ -1,0 +1,21 @@
+// The drill's limits in a program folder, and what they mean for a book a command adds there.
+#pragma once
+
+#include "books/limits.h"
+
+#include <string>
+#include <vector>
+
+// The limits the drill takes in folder: its tavelko.ini read as the drill's start reads it,
+// the defaults without one. The file is never written here.
+Limits ReadFolderLimits(const std::string& folder);
+
+// Characters of UTF-8 text, as the drill's wide strings count them; 0 when it is not UTF-8.
+size_t CharacterCount(const std::string& utf8);
+
+// Why the book list of folder will not show book (a file name "NAME.txt", UTF-8) once it is
+// there, or which book it will push off the list; one line each ("NAME.txt: what"), none when
+// it is listed and pushes none off. As the drill lists: the first bcount "*.txt" entries by name,
+// a name of bnlen characters or more passed over.
+std::vector<std::string> ListingProblems(const std::string& folder, const std::string& book,
+                                         const Limits& limits);
