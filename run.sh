@@ -2,14 +2,22 @@
 # Builds the program and starts the drill on your word books in the user's data folder, the
 # same folder that an installed tavelko uses, so that cleaning the build loses nothing.
 # `./run.sh --help` shows the program's options; `./run.sh import ...` and `./run.sh missed ...`
-# run those commands on the same folder. With no display it runs a short demonstration headless
-# on a fresh copy of the samples and says where its screenshots are.
+# run those commands on the same folder. With no display and no options it runs a short
+# demonstration headless on a fresh copy of the samples and says where its screenshots are.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 source tools/learner_folder.sh
 folder=$(tavelko_learner_folder)
-echo "Your word books and progress: $folder/"
+# A --dir of the command line is the folder the program takes (the last one given).
+shown=$folder
+for ((i = 1; i <= $#; i++)); do
+  case "${!i}" in
+    --dir) j=$((i + 1)); [ "$j" -le $# ] && shown=${!j} ;;
+    --dir=*) shown=${!i#--dir=} ;;
+  esac
+done
+echo "Your word books and progress: ${shown%/}/"
 
 source tools/setup.sh
 tavelko_setup
@@ -25,7 +33,9 @@ case "${1:-}" in
   import | missed) exec build/tavelko "$1" --dir "$folder" "${@:2}" ;;
 esac
 
-if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+# Options are for the program on your folder, display or not (`./run.sh --headless --script
+# my.script` drills without one); the demonstration takes none.
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || [ $# -gt 0 ]; then
   exec build/tavelko --dir "$folder" "$@"
 fi
 
@@ -38,7 +48,7 @@ rm -rf "$demo" "$shots"
 mkdir -p "$demo" "$shots"
 cp examples/books/*.txt "$demo"/
 sed "s|@SHOTS@|$shots|g" tools/demo.script > build/demo.script
-build/tavelko --headless --dir "$demo" --script build/demo.script "$@"
+build/tavelko --headless --dir "$demo" --script build/demo.script
 echo "Screenshots of the demonstration: $shots/"
 echo "To drill yourself without a display, write a script as README.md shows and run:"
-echo "  build/tavelko --headless --dir $folder --script my.script"
+echo "  ./run.sh --headless --script my.script"
