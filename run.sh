@@ -24,7 +24,7 @@ tavelko_setup
 
 echo "Building build/tavelko (the first build takes about a minute; later ones seconds):"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVELKO_WERROR=ON >/dev/null
-cmake --build build -j"$(nproc)" --target tavelko
+cmake --build build -j"$(nproc)" --target tavelko icons  # icons: for cmake --install build
 
 tavelko_make_learner_folder "$folder" build/words examples/books
 
