@@ -5,7 +5,11 @@
 # run those commands on the same folder. With no display and no options it runs a short
 # demonstration headless on a fresh copy of the samples and says where its screenshots are.
 set -euo pipefail
+# The program runs in the folder run.sh was started from, so that FILE, --dir, --script and a
+# script's shots given relative mean what they say there; the build is beside run.sh.
+start=$PWD
 cd "$(dirname "$0")"
+here=$PWD
 
 source tools/learner_folder.sh
 folder=$(tavelko_learner_folder)
@@ -30,13 +34,13 @@ tavelko_make_learner_folder "$folder" build/words examples/books
 
 case "${1:-}" in
   --help | -h) exec build/tavelko --help ;;
-  import | missed) exec build/tavelko "$1" --dir "$folder" "${@:2}" ;;
+  import | missed) cd "$start" && exec "$here/build/tavelko" "$1" --dir "$folder" "${@:2}" ;;
 esac
 
 # Options are for the program on your folder, display or not (`./run.sh --headless --script
 # my.script` drills without one); the demonstration takes none.
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || [ $# -gt 0 ]; then
-  exec build/tavelko --dir "$folder" "$@"
+  cd "$start" && exec "$here/build/tavelko" --dir "$folder" "$@"
 fi
 
 # The demonstration works on a fresh copy of its own, so that it shows the same drill every time
