@@ -82,6 +82,19 @@ bool hasQuotedField(std::string_view line) {
   return false;
 }
 
+// The separator of a CSV line: the semicolon of the spreadsheets whose decimal mark is the
+// comma when the line holds semicolons and no comma outside quotes, else the comma.
+char csvSeparator(std::string_view line) {
+  bool quoted = false, semicolon = false;
+  for (char c : line) {
+    if (c == '"') quoted = !quoted;
+    if (quoted) continue;
+    if (c == ',') return ',';
+    semicolon = semicolon || c == ';';
+  }
+  return semicolon ? ';' : ',';
+}
+
 constexpr std::string_view kColumnNames[] = {
     "question", "answer", "explanation", "front", "back", "word", "words", "meaning",
     "meanings", "term", "definition", "translation", "reading", "example", "examples", "note",
@@ -137,7 +150,9 @@ size_t ReadWordListHeader(std::string_view text, std::string_view fileName,
     const std::string_view first = lineAt(text, offset, &next);
     if (first.find('\t') != std::string_view::npos) {
       format.separator = '\t';
-    } else if (!endsWithCsv(fileName) && !hasQuotedField(first)) {
+    } else if (endsWithCsv(fileName)) {
+      format.separator = csvSeparator(first);
+    } else if (!hasQuotedField(first)) {
       format.bookFormat = true;
     }
   }

@@ -6,8 +6,9 @@
 // columns of tags, note types, decks and ids, which hold no words). They are read, not imported.
 //
 // Then the format: a separator named by the header; else tab-separated when the first line
-// after the header holds a tab; else CSV when the file's name ends in ".csv" or a field of that
-// line starts with a double quote; else the book format itself (the first two commas separate,
+// after the header holds a tab; else CSV when the file's name ends in ".csv" (separated by
+// semicolons when that line holds some and no comma outside quotes) or a field of that line
+// starts with a double quote; else the book format itself (the first two commas separate,
 // the explanation keeps the others). Separated fields follow RFC 4180: a field may be quoted,
 // a doubled quote inside stands for one, and a line break inside quotes becomes a space.
 #pragma once
