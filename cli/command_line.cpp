@@ -16,9 +16,16 @@ constexpr const char* kMissedOptions[] = {"--name"};
 constexpr Command kCommands[] = {
     {"import", "tavelko import [--dir DIR] [--codepage N] [--from ENC] [--force] FILE...",
      "turn word lists (tab-separated, CSV, flash-card exports) into word books",
+     "  --dir DIR     the program folder the books go to (default: the drill's)\n"
+     "  --codepage N  the books' code page (default 932, Shift_JIS; 65001 for UTF-8)\n"
+     "  --from ENC    the lists' encoding, any name of iconv -l (default: from their bytes)\n"
+     "  --force       replace a book of the same name\n",
      kDirOption | kCodePageOption | kForceOption, kImportOptions, 1, RunImport},
     {"missed", "tavelko missed [--dir DIR] [--name NAME] [--force]",
      "write the words missed in the last drill as a word book",
+     "  --dir DIR     the program folder of the drill (default: the drill's)\n"
+     "  --name NAME   the book's name (default missed-YYYY-MM-DD, today)\n"
+     "  --force       replace a book of the same name\n",
      kDirOption | kForceOption, kMissedOptions, 0, RunMissed},
 };
 
@@ -106,7 +113,7 @@ int RunCommand(const Command& command, int argc, char** argv) {
   for (int i = 2; i < argc; ++i) {
     if (std::strcmp(argv[i], "--") == 0) break;
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      std::printf("usage: %s\n%s\n", command.usage, command.summary);
+      std::printf("usage: %s\n%s\n%s", command.usage, command.summary, command.options);
       return 0;
     }
   }

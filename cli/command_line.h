@@ -37,6 +37,7 @@ struct Command {
   const char* name;                // "import"
   const char* usage;               // "tavelko import [--dir DIR] ... FILE..."
   const char* summary;             // one line for tavelko --help
+  const char* options;             // its options, a line each, for tavelko COMMAND --help
   unsigned sharedOptions;          // CommandOption bits
   std::span<const char* const> ownOptions;  // options of its own, each taking a value
   size_t minOperands;              // fewer is a usage error

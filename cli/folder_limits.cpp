@@ -71,7 +71,8 @@ std::vector<std::string> ListingProblems(const std::string& folder, const std::s
                        std::to_string(slots) + " books by name (" + bcount + "), and " +
                        std::to_string(at) + " come before it");
   } else if (!there && entries.size() >= slots) {
-    problems.push_back(book + ": " + plat::toUtf8Lossy(entries[slots - 1]) + " is no longer listed: the book list shows the first " +
+    problems.push_back(book + ": " + plat::toUtf8Lossy(entries[slots - 1]) +
+                       " is no longer listed: the book list shows the first " +
                        std::to_string(slots) + " books by name (" + bcount + ")");
   }
   return problems;

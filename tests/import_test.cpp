@@ -268,6 +268,9 @@ TEST_F(ImportCommandTest, HelpListsTheCommand) {
   r = import({"--help"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out.rfind("usage: tavelko import", 0), 0u) << r.out;
+  for (const char* option :
+       {"\n  --dir DIR ", "\n  --codepage N ", "\n  --from ENC ", "\n  --force "})
+    EXPECT_NE(r.out.find(option), std::string::npos) << option << r.out;
 }
 
 }  // namespace
