@@ -60,6 +60,27 @@ TEST_F(GdiTest, NewMemoryDcDrawsBlackOnOpaqueWhiteWithStockPenAndBrush) {
   EXPECT_FALSE(DeleteDC(m));  // a stale handle is refused, not followed
 }
 
+// Buffers made ahead serve the first that fit, never two at once, and come back for the next.
+TEST_F(GdiTest, PixelBuffersMadeAheadAreEachHandedOutOnceAtATime) {
+  const size_t big = size_t(1) << 21;
+  plat::preparePixels(big, 2);
+  std::vector<std::pair<uint32_t*, size_t>> live;
+  for (size_t bytes : {big, big / 2, big, big / 3})
+    live.emplace_back(static_cast<uint32_t*>(plat::allocatePixels(bytes)), bytes);
+  for (size_t i = 0; i < live.size(); ++i) std::fill_n(live[i].first, live[i].second / 4, i + 1);
+  for (size_t i = 0; i < live.size(); ++i) {
+    const auto [p, bytes] = live[i];
+    EXPECT_EQ(p[0], i + 1);
+    EXPECT_EQ(p[bytes / 4 - 1], i + 1);
+  }
+  plat::releasePixels(live[0].first, live[0].second);
+  uint32_t* again = static_cast<uint32_t*>(plat::allocatePixels(big / 4));
+  std::fill_n(again, big / 16, 9u);
+  for (size_t i = 1; i < live.size(); ++i) EXPECT_EQ(live[i].first[0], i + 1);
+  plat::releasePixels(again, big / 4);
+  for (size_t i = 1; i < live.size(); ++i) plat::releasePixels(live[i].first, live[i].second);
+}
+
 TEST_F(GdiTest, CompatibleBitmapIsWhiteAndDegenerateSizesGiveOnePixel) {
   struct Case { int w, h, ew, eh; } cases[] = {
       {5, 3, 5, 3}, {0, 10, 1, 1}, {10, 0, 1, 1}, {-4, 7, 1, 1}, {-1, -1, 1, 1}};

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <new>
+#include <vector>
 
 namespace plat {
 
@@ -25,21 +26,54 @@ constexpr size_t kMappedMinimum = SIZE_MAX;
 constexpr size_t kMappedMinimum = size_t(256) << 10;
 #endif
 
+// A mapping made ahead by preparePixels: free, or in use by a buffer of fewer bytes.
+struct Prepared {
+  void* at = nullptr;
+  size_t bytes = 0;
+  bool inUse = false;
+};
+std::vector<Prepared>& prepared() {
+  static auto* list = new std::vector<Prepared>;  // outlives static destructors
+  return *list;
+}
+
+void* populated(size_t bytes) {
+  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE,
+                 -1, 0);
+  return p == MAP_FAILED ? nullptr : p;
+}
+
 }  // namespace
+
+void preparePixels(size_t bytes, int count) {
+  if (bytes < kMappedMinimum) return;
+  for (int i = 0; i < count; ++i)
+    if (void* p = populated(bytes)) prepared().push_back(Prepared{p, bytes, false});
+}
 
 void* allocatePixels(size_t bytes) {
   if (bytes < kMappedMinimum) return ::operator new(bytes);
-  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE,
-                 -1, 0);
-  if (p == MAP_FAILED) throw std::bad_alloc();
+  for (Prepared& m : prepared())
+    if (!m.inUse && m.bytes >= bytes) {
+      m.inUse = true;
+      return m.at;
+    }
+  void* p = populated(bytes);
+  if (!p) throw std::bad_alloc();
   return p;
 }
 
 void releasePixels(void* p, size_t bytes) {
-  if (bytes < kMappedMinimum)
+  if (bytes < kMappedMinimum) {
     ::operator delete(p);
-  else
-    munmap(p, bytes);
+    return;
+  }
+  for (Prepared& m : prepared())
+    if (m.at == p) {
+      m.inUse = false;  // kept for the next buffer that fits
+      return;
+    }
+  munmap(p, bytes);
 }
 
 void Surface::resize(int w, int h, uint32_t fill) {

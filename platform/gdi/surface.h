@@ -24,6 +24,10 @@ struct TextRun {
 // call, which costs much less than faulting them in one at a time as it is first written.
 void* allocatePixels(size_t bytes);  // throws std::bad_alloc, as operator new does
 void releasePixels(void* p, size_t bytes);
+// Maps and populates count buffers of bytes each ahead of need, for the first allocations of
+// pixels that fit in them (a start's window, back buffer and frame). Safe on another thread
+// while no pixels are allocated.
+void preparePixels(size_t bytes, int count);
 template <class T>
 struct PixelAllocator {
   using value_type = T;

@@ -238,12 +238,17 @@ int PlatformMain(int argc, char** argv, const PlatformApp& app) {
   plat::setBackend(std::move(b));
 
   {
-    // The text font's file is opened while the window opens: neither waits for the other. (It
-    // is found first: that reads the environment, which the backend's start changes.)
-    std::jthread fontOpening;
-    if (!s.headless && !s.fixedFont) {
-      plat::findTextFont();
-      fontOpening = std::jthread([] { plat::openTextFont(); });
+    // The text font's file is opened, and the pages of the screen's first pixel buffers made,
+    // while the window opens: neither waits for the other. (The font is found first: that reads
+    // the environment, which the backend's start changes.)
+    std::jthread ahead;
+    if (!s.headless) {
+      if (!s.fixedFont) plat::findTextFont();
+      const size_t frameBytes = size_t(s.screenWidth) * size_t(s.screenHeight) * 4;
+      ahead = std::jthread([frameBytes, font = !s.fixedFont] {
+        if (font) plat::openTextFont();
+        plat::preparePixels(frameBytes, 3);  // the main window, its back buffer, the frame
+      });
     }
     if (std::string error; !plat::backend().start(error)) return fail(error);
   }
