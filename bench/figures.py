@@ -11,7 +11,9 @@ usage: bench/figures.py [PATH/TO/tavelko] [--quick]   (default build/tavelko; bu
               bare program on the same server.
   ticks       lateness of the 10 ms load timer in the window over a load of about 60 s (10 s
               with --quick), against a headless run on the real clock loading the same book at
-              the same time, which sleeps to each deadline; drift is the mean period's error.
+              the same time, which sleeps to each deadline. Lateness is past the millisecond
+              each tick was due at (the trace gives it); drift is how much later a tick comes
+              per tick over the load.
   large       a key's frame, headless, with every limit at its maximum, against the same pages
               at the default limits.
   load, memory  a load of a 9999-line book on the real clock against its ticks x 10 ms, and the
@@ -84,23 +86,20 @@ def key_latencies(events, keys=('F1', 'LEFT')):
     return lat
 
 
-def tick_lateness(events, period_us=10000):
-    """Lateness of each tick (ms) against the best fitting grid of the period, and the drift:
-    the mean period's error in microseconds per tick, with the ticks that were skipped."""
-    ticks = [t for t, kind, _ in events if kind == 'tick']
+def tick_lateness(events):
+    """Lateness of each tick (ms) past the first microsecond of the millisecond it was due at,
+    the drift (how much later a tick comes per tick over the run, in microseconds: the slope of
+    a straight line through the lateness) and the count of deadlines that were passed over
+    (a tick later than its period)."""
+    ticks = [(t, int(rest[1])) for t, kind, rest in events if kind == 'tick' and len(rest) >= 2]
     if len(ticks) < 10:
         return None
-    first = ticks[0]
-    index = [round((t - first) / period_us) for t in ticks]
-    offsets = [t - first - k * period_us for t, k in zip(ticks, index)]
-    base = min(offsets)
-    late = [(o - base) / 1000.0 for o in offsets]
-    # A straight line through the offsets: its slope is the drift per period.
-    n = len(index)
-    mk, mo = sum(index) / n, sum(offsets) / n
-    var = sum((k - mk) ** 2 for k in index)
-    slope = sum((k - mk) * (o - mo) for k, o in zip(index, offsets)) / var if var else 0.0
-    skipped = index[-1] + 1 - n
+    late = [max(0, t - due * 1000) / 1000.0 for t, due in ticks]
+    n = len(late)
+    mean_k, mean_l = (n - 1) / 2.0, sum(late) / n
+    var = sum((k - mean_k) ** 2 for k in range(n))
+    slope = sum((k - mean_k) * (l - mean_l) for k, l in enumerate(late)) / var * 1000.0
+    skipped = sum(1 for l in late if l >= 10.0)
     return late, slope, skipped, n
 
 
@@ -381,13 +380,13 @@ def main():
                     flate, fdrift, fskipped, fn = hfloor
                     w99, f99 = percentile(late, 99), percentile(flate, 99)
                     row('10 ms load tick lateness, SDL window (%d ticks)' % n,
-                        'p99 %.2f ms, max %.2f ms, drift %+.2f µs a tick, %d skipped' %
+                        'p99 %.2f ms, max %.2f ms, drift %+.3f µs a tick, %d passed over' %
                         (w99, max(late), drift, skipped),
-                        'headless real clock: p99 %.2f ms, max %.2f ms, drift %+.2f µs a tick' %
+                        'headless real clock: p99 %.2f ms, max %.2f ms, drift %+.3f µs a tick' %
                         (f99, max(flate), fdrift),
                         '%.1f' % (w99 / f99 if f99 > 0 else float('inf')),
                         'p99 < 0.5 ms, no drift',
-                        w99 < 0.5 and abs(drift) < 1.0 and skipped == 0)
+                        w99 < 0.5 and abs(drift) < 0.1 and skipped == 0)
                 else:
                     print('ticks: not measured (the load did not run)')
 

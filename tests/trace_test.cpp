@@ -16,6 +16,7 @@ namespace {
 struct TraceLine {
   long long us;
   std::string event, detail;
+  long long more = -1;  // a second field: a tick's deadline
 };
 
 std::vector<TraceLine> readTrace(const std::string& path) {
@@ -24,7 +25,7 @@ std::vector<TraceLine> readTrace(const std::string& path) {
   for (std::string line; std::getline(in, line);) {
     std::istringstream s(line);
     TraceLine t;
-    s >> t.us >> t.event >> t.detail;
+    s >> t.us >> t.event >> t.detail >> t.more;
     out.push_back(t);
   }
   return out;
@@ -77,6 +78,11 @@ TEST_F(TraceTest, RealClockMakesALoadTakeItsTicksInRealTime) {
     if (t.event == "input") enter = t.us;
     if (t.event == "tick") {
       EXPECT_EQ(t.detail, "500");  // the load timer
+      // Due at that millisecond of the real clock, and taken at it or after.
+      EXPECT_GE(t.us, t.more * 1000);
+      if (!ticks.empty()) {
+        EXPECT_GE(t.more * 1000, ticks.back());
+      }
       ticks.push_back(t.us);
     }
   }

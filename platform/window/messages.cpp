@@ -109,10 +109,11 @@ bool takeTimer(MSG& msg) {
   for (auto& t : timers)
     if (t.deadline <= now && (!due || t.deadline < due->deadline)) due = &t;
   if (!due) return false;
+  if (plat::trace::enabled())
+    plat::trace::note("tick", std::to_string(due->id) + " " + std::to_string(due->deadline));
   uint64_t late = now - due->deadline;
   due->deadline += (late / due->period + 1) * due->period;
   msg = makeMsg(due->hwnd, WM_TIMER, due->id, reinterpret_cast<LPARAM>(due->proc));
-  if (plat::trace::enabled()) plat::trace::note("tick", std::to_string(due->id));
   return true;
 }
 
