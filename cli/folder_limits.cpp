@@ -29,6 +29,9 @@ std::vector<std::wstring> ListedEntries(const std::string& folder) {
   return names;
 }
 
+// "1 book", "9 books".
+std::string books(size_t n) { return std::to_string(n) + (n == 1 ? " book" : " books"); }
+
 std::wstring Wide(const std::string& utf8) {
   std::wstring out;
   const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
@@ -45,8 +48,6 @@ Limits ReadFolderLimits(const std::string& folder) {
   if (!ReadFileBytes(folder + "/tavelko.ini", text)) text.clear();
   return ReadLimits(text.c_str());
 }
-
-size_t CharacterCount(const std::string& utf8) { return Wide(utf8).size(); }
 
 std::vector<std::string> ListingProblems(const std::string& folder, const std::string& book,
                                          const Limits& limits) {
@@ -67,13 +68,13 @@ std::vector<std::string> ListingProblems(const std::string& folder, const std::s
   const bool there = at < entries.size() && entries[at] == name;
   const size_t slots = size_t(limits.bcount);
   if (at >= slots) {
-    problems.push_back(book + ": not listed: the book list shows the first " +
-                       std::to_string(slots) + " books by name (" + bcount + "), and " +
-                       std::to_string(at) + " come before it");
+    problems.push_back(book + ": not listed: the book list shows the first " + books(slots) +
+                       " by name (" + bcount + "), and " + std::to_string(at) +
+                       (at == 1 ? " comes" : " come") + " before it");
   } else if (!there && entries.size() >= slots) {
     problems.push_back(book + ": " + plat::toUtf8Lossy(entries[slots - 1]) +
-                       " is no longer listed: the book list shows the first " +
-                       std::to_string(slots) + " books by name (" + bcount + ")");
+                       " is no longer listed: the book list shows the first " + books(slots) +
+                       " by name (" + bcount + ")");
   }
   return problems;
 }

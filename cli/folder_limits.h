@@ -10,9 +10,6 @@
 // the defaults without one. The file is never written here.
 Limits ReadFolderLimits(const std::string& folder);
 
-// Characters of UTF-8 text, as the drill's wide strings count them; 0 when it is not UTF-8.
-size_t CharacterCount(const std::string& utf8);
-
 // Why the book list of folder will not show book (a file name "NAME.txt", UTF-8) once it is
 // there, or which book it will push off the list; one line each ("NAME.txt: what"), none when
 // it is listed and pushes none off. As the drill lists: the first bcount "*.txt" entries by name,

@@ -80,6 +80,20 @@ TEST_F(MissedCommandTest, ThreeMissesOfAResumedDrillBecomeABookThatDrills) {
   EXPECT_EQ(read("again.txt"), toShiftJis("apple,りんご,果物の一つ\n"));
 }
 
+TEST_F(MissedCommandTest, SaysWhenTheFoldersLimitsKeepTheBookOffTheList) {
+  drillWithThreeMisses();
+  const std::string sixty(60, 'm');  // 64 characters with ".txt": one more than bnlen=64 lists
+  ProgramRun r = missed({"--name", sixty});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, sixty + ".txt: 3 words\nNote: " + sixty + ".txt: not listed: its name has 64 "
+                   "characters, and the book list shows up to 63 (bnlen=64 in tavelko.ini)\n");
+  write("tavelko.ini", "bcount=1\n");
+  r = missed({"--name", "zz"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "zz.txt: 3 words\nNote: zz.txt: not listed: the book list shows the first 1 "
+                   "book by name (bcount=1 in tavelko.ini), and 2 come before it\n");
+}
+
 TEST_F(MissedCommandTest, NothingToWriteSaysWhyAndWritesNoBook) {
   const std::string missOne = kSelectAndLoad + kMiss + "close\n";
   struct Case {
