@@ -29,7 +29,9 @@
 #include "platform/backends/window_fit.h"
 
 #include <SDL.h>
+#include <sys/mman.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -39,6 +41,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace plat {
@@ -56,6 +59,8 @@ struct SdlState {
   int refusedW = 0, refusedH = 0;    // the last size below the minimum that was put back
   uint64_t guardUs = 3000;           // how early to stop waiting for events before a deadline:
                                      // how late SDL_WaitEventTimeout woke recently (decays)
+  std::thread populating;            // makes the first surface's pages while the first frame is
+                                     // composed; joined before anything touches the surface
 };
 
 SdlState& S() {
@@ -409,11 +414,23 @@ class SdlBackend : public Backend {
       return false;
     }
     SDL_StopTextInput();  // keys only: no text events to make for each press
+    // The surface's pages are made (without changing a byte) while the program composes its
+    // first frame, instead of one fault at a time as that frame is copied in.
+    if (s.surface->pixels && s.surface->pitch > 0) {
+      const auto at = reinterpret_cast<uintptr_t>(s.surface->pixels);
+      const size_t bytes = size_t(s.surface->pitch) * size_t(s.surface->h);
+      s.populating = std::thread([at, bytes] {
+        const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+        const uintptr_t begin = at & ~(page - 1);
+        madvise(reinterpret_cast<void*>(begin), at + bytes - begin, MADV_POPULATE_WRITE);
+      });
+    }
     return true;
   }
 
   void stop() override {
     SdlState& s = S();
+    if (s.populating.joinable()) s.populating.join();
     if (s.window) SDL_DestroyWindow(s.window);  // frees its surface too
     s.window = nullptr;
     s.surface = nullptr;
@@ -425,6 +442,7 @@ class SdlBackend : public Backend {
 
   WaitResult waitInput(uint64_t deadline, std::vector<InputEvent>& out, std::string&) override {
     SdlState& s = S();
+    if (s.populating.joinable()) s.populating.join();  // events may replace the surface
     const size_t before = out.size();
     // The deadline is a millisecond of now(): it has come at the first microsecond of it.
     const uint64_t deadlineUs = deadline == kNoDeadline ? kNoDeadline : deadline * 1000;
@@ -464,6 +482,7 @@ class SdlBackend : public Backend {
 
   void present(const Surface& frame, const RECT& changed) override {
     SdlState& s = S();
+    if (s.populating.joinable()) s.populating.join();
     if (!s.window) return;
     if (!s.surface) s.surface = SDL_GetWindowSurface(s.window);
     if (!s.surface || frame.width <= 0 || frame.height <= 0 ||
