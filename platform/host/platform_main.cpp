@@ -53,9 +53,9 @@ const char kUsage[] =
     "  --trace FILE           write the real time of every input and every frame shown\n"
     "  --real-clock           headless: time is the real clock and wait really waits\n"
     "\n"
-    "Without --dir the word books, tavelko.ini and tavelko.sav are beside the executable. An\n"
-    "installed program keeps them in $XDG_DATA_HOME/tavelko (~/.local/share/tavelko), made with\n"
-    "the sample books on its first start.\n";
+    "Without --dir the word books, tavelko.ini and tavelko.sav are beside the executable, or in\n"
+    "$XDG_DATA_HOME/tavelko (~/.local/share/tavelko) when that folder cannot be written. An\n"
+    "installed program keeps them there too, made with the sample books on its first start.\n";
 
 // Whole decimal numbers only, within [lo, hi].
 bool parseNumber(const std::string& s, long long lo, long long hi, long long& out) {
