@@ -10,13 +10,11 @@
 // Script syntax: see headless.h. Errors name the script and the line, on one line.
 #include "platform/backends/headless.h"
 #include "platform/backends/png.h"
+#include "platform/host/clock.h"
 #include "platform/host/outputs.h"
-
-#include <time.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -114,20 +112,8 @@ bool parseLine(const std::string& raw, Command& cmd, std::string& reason) {
   return true;
 }
 
-uint64_t realTicks() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return uint64_t(ts.tv_sec) * 1000 + uint64_t(ts.tv_nsec) / 1000000;
-}
-
-// With --real-clock a wait sleeps until the deadline of the real clock.
-void sleepUntil(uint64_t deadlineMs) {
-  timespec ts{};
-  ts.tv_sec = time_t(deadlineMs / 1000);
-  ts.tv_nsec = long(deadlineMs % 1000) * 1000000;
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
-  }
-}
+// Milliseconds of the real monotonic clock.
+uint64_t realTicks() { return monotonicMicros() / 1000; }
 
 class Headless final : public HeadlessBackend {
  public:
@@ -196,7 +182,7 @@ class Headless final : public HeadlessBackend {
           if (deadline != kNoDeadline &&
               (deadline <= waitStart_ || deadline - waitStart_ <= kWaitLimitMs)) {
             if (realClock_) {
-              sleepUntil(deadline);
+              sleepUntilMicros(deadline * 1000);  // --real-clock: the real deadline
             } else if (deadline > clock_) {
               clock_ = deadline;
             }

@@ -27,14 +27,13 @@
 // tens of microseconds of their deadline.
 #include "platform/backends/backend.h"
 #include "platform/backends/window_fit.h"
+#include "platform/host/clock.h"
 
 #include <SDL.h>
 #include <sys/mman.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -109,20 +108,6 @@ class ScopedEnv {
 constexpr uint64_t kMinGuardUs = 2000;
 constexpr uint64_t kMaxGuardUs = 50 * 1000;
 
-// Microseconds of the monotonic clock; now() is its milliseconds.
-uint64_t micros() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return uint64_t(ts.tv_sec) * 1000000 + uint64_t(ts.tv_nsec) / 1000;
-}
-
-void sleepUntil(uint64_t us) {
-  timespec ts{};
-  ts.tv_sec = time_t(us / 1000000);
-  ts.tv_nsec = long(us % 1000000) * 1000;
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
-  }
-}
 
 // Copies the part changed of frame (frame pixels) into dst, each frame pixel becoming scale x
 // scale window pixels (nearest neighbour); with whole, all of dst, black beyond the scaled
@@ -448,7 +433,7 @@ class SdlBackend : public Backend {
     const uint64_t deadlineUs = deadline == kNoDeadline ? kNoDeadline : deadline * 1000;
     SDL_Event e;
     while (out.size() == before) {
-      const uint64_t start = micros();
+      const uint64_t start = monotonicMicros();
       if (start >= deadlineUs) break;
       const uint64_t remaining = deadlineUs - start;
       bool got;
@@ -460,7 +445,7 @@ class SdlBackend : public Backend {
         got = SDL_WaitEventTimeout(&e, int(timeoutMs)) == 1;
         if (!got) {
           const uint64_t due = start + timeoutMs * 1000;
-          const uint64_t late = std::max<uint64_t>(micros(), due) - due;
+          const uint64_t late = std::max<uint64_t>(monotonicMicros(), due) - due;
           // Follow lateness up at once, down slowly; never less than kMinGuardUs of room.
           s.guardUs = late + 500 > s.guardUs ? std::min<uint64_t>(late + 500, kMaxGuardUs)
                                              : std::max<uint64_t>(s.guardUs - 50, kMinGuardUs);
@@ -470,7 +455,7 @@ class SdlBackend : public Backend {
         // would cost the wake at the deadline its promptness on a busy machine; input that comes
         // meanwhile waits these few milliseconds.)
         got = SDL_PollEvent(&e) == 1;
-        if (!got) sleepUntil(deadlineUs);
+        if (!got) sleepUntilMicros(deadlineUs);
       }
       if (!got) continue;
       translate(e, out);
@@ -494,7 +479,7 @@ class SdlBackend : public Backend {
     if (written.w > 0 && written.h > 0) SDL_UpdateWindowSurfaceRects(s.window, &written, 1);
   }
 
-  uint64_t now() override { return micros() / 1000; }
+  uint64_t now() override { return monotonicMicros() / 1000; }
 
  private:
   // The usable area (without panels and docks) of the display under the pointer, else of the

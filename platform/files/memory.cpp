@@ -8,6 +8,7 @@
 // gave, or gave and already took back, fails (returns the pointer, as Windows does) instead of
 // corrupting the heap. LocalAlloc is faultable.
 #include "platform/host/faults.h"
+#include "platform/host/sanitizer.h"
 #include "platform/win32.h"
 
 #include <sys/mman.h>
@@ -20,18 +21,7 @@ namespace {
 
 // Below this the heap's own bookkeeping is cheaper than a mapping. The sanitizer builds keep
 // every block on their own heap, which checks the bytes around it.
-#if defined(__SANITIZE_ADDRESS__)
-#define TAVELKO_HEAP_ONLY 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TAVELKO_HEAP_ONLY 1
-#endif
-#endif
-#ifdef TAVELKO_HEAP_ONLY
-constexpr size_t kMappedMinimum = SIZE_MAX;
-#else
-constexpr size_t kMappedMinimum = size_t(256) << 10;
-#endif
+constexpr size_t kMappedMinimum = plat::kHeapChecked ? SIZE_MAX : size_t(256) << 10;
 
 // Each live block and the length of its mapping (0 for a block of the heap).
 std::unordered_map<void*, size_t>& liveBlocks() {

@@ -1,6 +1,8 @@
 // Surfaces: the 32-bit pixels that windows and bitmaps own, with the text runs drawn into them.
 #include "platform/gdi/surface.h"
 
+#include "platform/host/sanitizer.h"
+
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -13,18 +15,7 @@ namespace {
 
 // From this size on a buffer is a mapping of its own. The sanitizer builds keep every buffer on
 // their heap, which checks the bytes around it.
-#if defined(__SANITIZE_ADDRESS__)
-#define TAVELKO_HEAP_PIXELS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TAVELKO_HEAP_PIXELS 1
-#endif
-#endif
-#ifdef TAVELKO_HEAP_PIXELS
-constexpr size_t kMappedMinimum = SIZE_MAX;
-#else
-constexpr size_t kMappedMinimum = size_t(256) << 10;
-#endif
+constexpr size_t kMappedMinimum = plat::kHeapChecked ? SIZE_MAX : size_t(256) << 10;
 
 // A mapping made ahead by preparePixels: free, or in use by a buffer of fewer bytes.
 struct Prepared {

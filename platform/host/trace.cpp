@@ -1,9 +1,9 @@
 #include "platform/host/trace.h"
 
+#include "platform/host/clock.h"
 #include "platform/host/outputs.h"
 #include "platform/host/settings.h"
 
-#include <time.h>
 
 #include <cerrno>
 #include <cinttypes>
@@ -26,9 +26,7 @@ bool enabled() { return !settings().trace.empty() && file() != nullptr; }
 void note(const char* event, const std::string& detail) {
   FILE* f = file();
   if (!f) return;
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  const uint64_t us = uint64_t(ts.tv_sec) * 1000000 + uint64_t(ts.tv_nsec) / 1000;
+  const uint64_t us = monotonicMicros();
   // A reader that went away (a closed pipe) ends the trace, not the program.
   if (std::fprintf(f, "%" PRIu64 " %s %s\n", us, event, detail.c_str()) < 0 || std::fflush(f) != 0) {
     std::fprintf(stderr, "tavelko: the trace %s stopped: %s\n", settings().trace.c_str(),
