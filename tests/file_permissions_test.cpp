@@ -68,6 +68,9 @@ TEST_F(FilePermissionsTest, LimitsFileTheUserCannotReadIsLeftAndTheDefaultsHold)
   ASSERT_TRUE(user.own(folder + "/words.txt"));
   if (user.run("cd " + folder) != 0)
     GTEST_SKIP() << "the other user cannot reach " << folder << " (a TMPDIR closed to others)";
+  if (user.run(std::string("test -x ") + TAVELKO_EXE) != 0)
+    GTEST_SKIP() << "the other user cannot run " << TAVELKO_EXE
+                 << " (a build tree closed to others, as in a home of mode 0700)";
   const int status = user.run(std::string(TAVELKO_EXE) + " --headless --ticks 1000 --dir " +
                               folder + " --script " + folder + "/drill.script");
   EXPECT_EQ(status, 0);
