@@ -133,6 +133,25 @@ class SingleInstanceTest : public ProgramFixture {
   std::string runtime;
 };
 
+TEST_F(SingleInstanceTest, AnInstanceThatEndsLeavesNoFileOfItsGuard) {
+  // One lock file a program folder would pile up over the folders a user (or a test run) has
+  // used; the holder removes its lock and socket as it ends, whether closed or at the script's end.
+  for (const char* script : {"wait\nclose\n", "wait\n"}) {
+    SCOPED_TRACE(script);
+    ProgramRun r = runProgram(folder, script, {});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(runtime))
+      if (e.path().filename().string().rfind("tavelko-", 0) == 0)
+        left.push_back(e.path().filename().string());
+    EXPECT_TRUE(left.empty()) << left.front();
+  }
+  // The next start still takes the guard and runs.
+  ProgramRun again = runProgram(folder, "wait\nclose\n", {});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_FALSE(again.frames.empty());
+}
+
 TEST_F(SingleInstanceTest, OfEightStartsAtOnceExactlyOneRunsAndTheOthersRaiseIt) {
   for (int round = 1; round <= 10; ++round) {
     SCOPED_TRACE(round);

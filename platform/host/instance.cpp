@@ -68,6 +68,7 @@ struct InstanceState {
   HWND window = nullptr;          // the announced window (user-interface thread only)
   Announced names;
   int lockFd = -1;                // the held lock of the program folder
+  std::string lockPath;           // its file in the private directory (none: the folder itself)
   int listenFd = -1;
   int stopPipe[2] = {-1, -1};     // a byte here ends the answering thread
   std::string path;               // the socket this process listens on
@@ -158,37 +159,65 @@ std::string socketPathFor(bool create) {
 
 enum class Lock { Taken, Busy, None };
 
+// Opens the lock file name in the private directory dirFd: a regular file of this user's.
+int openLockFile(int dirFd, const std::string& name) {
+  int fd = openat(dirFd, name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+  struct stat st{};
+  if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid())) {
+    close(fd);
+    fd = -1;
+  }
+  return fd;
+}
+
+// True when fd is still the file that name stands for in dirFd.
+bool stillNamed(int dirFd, const std::string& name, int fd) {
+  struct stat held{}, named{};
+  return fstat(fd, &held) == 0 && fstatat(dirFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
 // Takes the program folder's lock for this process unless another process holds it. None when
 // no lock can be had at all (no program folder, or the system refuses locks).
+//
+// A holder removes its lock file as it ends, while it still holds it, so that the private
+// directory does not fill with one file for every folder ever used. A start that opened the
+// file just before and locks it afterwards holds a file that no longer has the name: it opens
+// the name again.
 Lock takeLock() {
   auto& s = state();
   if (s.lockFd >= 0) return Lock::Taken;
   const std::string& folder = settings().programFolder;
   if (folder.empty()) return Lock::None;
   int dirFd = -1;
-  privateDir(true, dirFd);
-  int fd = -1;
-  if (dirFd >= 0) {
-    fd = openat(dirFd, nameFor(folder, ".lock").c_str(),
-                O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
-    close(dirFd);
-    struct stat st{};
-    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid())) {
-      close(fd);
-      fd = -1;
+  const std::string dir = privateDir(true, dirFd);
+  const std::string name = nameFor(folder, ".lock");
+  for (int tries = 0; tries < 100; ++tries) {
+    const int fd = dirFd >= 0 ? openLockFile(dirFd, name)
+                              : open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) break;
+    int locked;
+    while ((locked = flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
     }
-  } else {
-    fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (locked != 0) {
+      const bool busy = errno == EWOULDBLOCK;
+      close(fd);
+      if (dirFd >= 0) close(dirFd);
+      return busy ? Lock::Busy : Lock::None;
+    }
+    if (dirFd >= 0 && !stillNamed(dirFd, name, fd)) {
+      close(fd);
+      continue;
+    }
+    if (dirFd >= 0) {
+      s.lockPath = dir + "/" + name;
+      close(dirFd);
+    }
+    s.lockFd = fd;
+    return Lock::Taken;
   }
-  if (fd < 0) return Lock::None;
-  while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EINTR) continue;
-    const bool busy = errno == EWOULDBLOCK;
-    close(fd);
-    return busy ? Lock::Busy : Lock::None;
-  }
-  s.lockFd = fd;
-  return Lock::Taken;
+  if (dirFd >= 0) close(dirFd);
+  return Lock::None;
 }
 
 sockaddr_un addressOf(const std::string& path) {
@@ -510,9 +539,12 @@ void reset() {
   if (!s.path.empty()) unlink(s.path.c_str());
   // The lock goes last: the next holder must not find this process's socket in use.
   if (s.lockFd >= 0) {
+    // Removed while still held: a start that locks it afterwards finds the name gone.
+    if (!s.lockPath.empty()) unlink(s.lockPath.c_str());
     close(s.lockFd);
     s.lockFd = -1;
   }
+  s.lockPath.clear();
   s.path.clear();
   s.window = nullptr;
   s.raiseRequested = false;
