@@ -10,6 +10,7 @@
 #include "platform/window/objects.h"
 #include "platform/host/settings.h"
 
+#include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -18,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <type_traits>
 #include <utility>
 
 namespace plat {
@@ -42,17 +44,63 @@ struct FontFile {
   int index = 0;
 };
 
-bool coversJapanese(FcPattern* p) {
-  FcCharSet* cs = nullptr;
-  if (FcPatternGetCharSet(p, FC_CHARSET, 0, &cs) != FcResultMatch || !cs) return false;
-  return FcCharSetHasChar(cs, 0x5358) && FcCharSetHasChar(cs, 0x3042);  // 単, あ
+// fontconfig, loaded only when the font cache has no answer: a start that finds the font in
+// the cache loads neither the library nor its configuration. Null when it cannot be loaded.
+struct Fontconfig {
+  decltype(&FcPatternCreate) patternCreate;
+  decltype(&FcPatternAddString) patternAddString;
+  decltype(&FcConfigSubstitute) configSubstitute;
+  decltype(&FcDefaultSubstitute) defaultSubstitute;
+  decltype(&FcFontMatch) fontMatch;
+  decltype(&FcFontSort) fontSort;
+  decltype(&FcFontRenderPrepare) fontRenderPrepare;
+  decltype(&FcFontSetDestroy) fontSetDestroy;
+  decltype(&FcPatternDestroy) patternDestroy;
+  decltype(&FcPatternGetCharSet) patternGetCharSet;
+  decltype(&FcCharSetHasChar) charSetHasChar;
+  decltype(&FcPatternGetString) patternGetString;
+  decltype(&FcPatternGetInteger) patternGetInteger;
+};
+
+const Fontconfig* fontconfig() {
+  static const Fontconfig* fc = []() -> const Fontconfig* {
+    void* lib = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return nullptr;
+    static Fontconfig f;
+    bool all = true;
+    auto load = [&](auto& fn, const char* name) {
+      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
+      all = all && fn;
+    };
+    load(f.patternCreate, "FcPatternCreate");
+    load(f.patternAddString, "FcPatternAddString");
+    load(f.configSubstitute, "FcConfigSubstitute");
+    load(f.defaultSubstitute, "FcDefaultSubstitute");
+    load(f.fontMatch, "FcFontMatch");
+    load(f.fontSort, "FcFontSort");
+    load(f.fontRenderPrepare, "FcFontRenderPrepare");
+    load(f.fontSetDestroy, "FcFontSetDestroy");
+    load(f.patternDestroy, "FcPatternDestroy");
+    load(f.patternGetCharSet, "FcPatternGetCharSet");
+    load(f.charSetHasChar, "FcCharSetHasChar");
+    load(f.patternGetString, "FcPatternGetString");
+    load(f.patternGetInteger, "FcPatternGetInteger");
+    return all ? &f : nullptr;
+  }();
+  return fc;
 }
 
-bool fileOf(FcPattern* p, FontFile& out) {
+bool coversJapanese(const Fontconfig& fc, FcPattern* p) {
+  FcCharSet* cs = nullptr;
+  if (fc.patternGetCharSet(p, FC_CHARSET, 0, &cs) != FcResultMatch || !cs) return false;
+  return fc.charSetHasChar(cs, 0x5358) && fc.charSetHasChar(cs, 0x3042);  // 単, あ
+}
+
+bool fileOf(const Fontconfig& fc, FcPattern* p, FontFile& out) {
   FcChar8* file = nullptr;
-  if (FcPatternGetString(p, FC_FILE, 0, &file) != FcResultMatch || !file) return false;
+  if (fc.patternGetString(p, FC_FILE, 0, &file) != FcResultMatch || !file) return false;
   int index = 0;
-  FcPatternGetInteger(p, FC_INDEX, 0, &index);
+  fc.patternGetInteger(p, FC_INDEX, 0, &index);
   out.path = reinterpret_cast<const char*>(file);
   out.index = index;
   return true;
@@ -62,29 +110,32 @@ bool fileOf(FcPattern* p, FontFile& out) {
 // the first font of the sorted list that can. Empty path when there is none.
 FontFile findJapaneseFont() {
   FontFile found;
-  FcPattern* pat = FcPatternCreate();
+  const Fontconfig* loaded = fontconfig();
+  if (!loaded) return found;
+  const Fontconfig& fc = *loaded;
+  FcPattern* pat = fc.patternCreate();
   if (!pat) return found;
-  FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
-  FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
-  FcConfigSubstitute(nullptr, pat, FcMatchPattern);
-  FcDefaultSubstitute(pat);
+  fc.patternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
+  fc.patternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
+  fc.configSubstitute(nullptr, pat, FcMatchPattern);
+  fc.defaultSubstitute(pat);
   FcResult result;
-  if (FcPattern* match = FcFontMatch(nullptr, pat, &result)) {
-    if (coversJapanese(match)) fileOf(match, found);
-    FcPatternDestroy(match);
+  if (FcPattern* match = fc.fontMatch(nullptr, pat, &result)) {
+    if (coversJapanese(fc, match)) fileOf(fc, match, found);
+    fc.patternDestroy(match);
   }
   if (found.path.empty()) {
-    if (FcFontSet* set = FcFontSort(nullptr, pat, FcTrue, nullptr, &result)) {
+    if (FcFontSet* set = fc.fontSort(nullptr, pat, FcTrue, nullptr, &result)) {
       for (int i = 0; i < set->nfont && found.path.empty(); ++i) {
-        FcPattern* p = FcFontRenderPrepare(nullptr, pat, set->fonts[i]);
+        FcPattern* p = fc.fontRenderPrepare(nullptr, pat, set->fonts[i]);
         if (!p) continue;
-        if (coversJapanese(p)) fileOf(p, found);
-        FcPatternDestroy(p);
+        if (coversJapanese(fc, p)) fileOf(fc, p, found);
+        fc.patternDestroy(p);
       }
-      FcFontSetDestroy(set);
+      fc.fontSetDestroy(set);
     }
   }
-  FcPatternDestroy(pat);
+  fc.patternDestroy(pat);
   return found;
 }
 
