@@ -1,6 +1,8 @@
 // The system font's file, remembered between runs. See font_cache.h.
 #include "platform/gdi/font_cache.h"
 
+#include "platform/host/user_folders.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,16 +19,6 @@ namespace {
 
 constexpr char kHeader[] = "tavelko font cache 1";
 constexpr size_t kMaxBytes = 8192;  // a cache file is a few hundred bytes
-
-std::string envOr(const char* name, const std::string& fallback) {
-  const char* v = std::getenv(name);
-  return v && *v == '/' ? std::string(v) : fallback;
-}
-
-std::string home() {
-  const char* h = std::getenv("HOME");
-  return h && *h == '/' ? std::string(h) : std::string();
-}
 
 // Whole decimal numbers of at most 19 digits, nothing else.
 bool parseNumber(const std::string& s, uint64_t& out) {
@@ -60,21 +52,22 @@ uint64_t fnv1a(const std::string& s, uint64_t h) {
 }  // namespace
 
 std::string cachePath() {
-  const std::string base = envOr("XDG_CACHE_HOME", home().empty() ? "" : home() + "/.cache");
+  const std::string base = baseFolder("XDG_CACHE_HOME", "/.cache");
   return base.empty() ? std::string() : base + "/tavelko/font";
 }
 
 std::string configStamp() {
-  const std::string h = home();
-  const std::string config = envOr("XDG_CONFIG_HOME", h.empty() ? "" : h + "/.config");
-  const std::string cache = envOr("XDG_CACHE_HOME", h.empty() ? "" : h + "/.cache");
+  std::string h;
+  const bool haveHome = homeFolder(h);
+  const std::string config = baseFolder("XDG_CONFIG_HOME", "/.config");
+  const std::string cache = baseFolder("XDG_CACHE_HOME", "/.cache");
   // Installing a font runs fc-cache, which renames its cache files into these folders; a change
   // of configuration changes the files or folders it reads.
   const std::vector<std::string> watched = {
       "/etc/fonts/fonts.conf", "/etc/fonts/conf.d", "/var/cache/fontconfig",
       config.empty() ? "" : config + "/fontconfig", cache.empty() ? "" : cache + "/fontconfig",
-      h.empty() ? "" : h + "/.fonts.conf", h.empty() ? "" : h + "/.local/share/fonts",
-      h.empty() ? "" : h + "/.fonts"};
+      haveHome ? h + "/.fonts.conf" : "", haveHome ? h + "/.local/share/fonts" : "",
+      haveHome ? h + "/.fonts" : ""};
   std::string stamp;
   uint64_t names = 14695981039346656037ull;
   for (const std::string& path : watched) {

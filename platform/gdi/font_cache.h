@@ -26,7 +26,7 @@ struct Entry {
   std::string stamp;  // configStamp() when the entry was made
 };
 
-// The cache file's path; empty when neither XDG_CACHE_HOME nor HOME names a folder.
+// The cache file's path; empty when neither XDG_CACHE_HOME nor the home folder gives one.
 std::string cachePath();
 
 // The modification times of fontconfig's configuration and cache folders, as one line.

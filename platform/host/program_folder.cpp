@@ -2,7 +2,8 @@
 // folder for an installed program, made and seeded on its first start.
 #include "platform/host/program_folder.h"
 
-#include <pwd.h>
+#include "platform/host/user_folders.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -104,8 +105,6 @@ std::string absoluteFolder(const std::string& dir) {
   return out;
 }
 
-bool isAbsolute(const char* path) { return path && path[0] == '/'; }
-
 }  // namespace
 
 std::string executableDir() {
@@ -120,18 +119,8 @@ std::string executableDir() {
 }
 
 std::string userDataFolder() {
-  const char* data = std::getenv("XDG_DATA_HOME");
-  if (isAbsolute(data)) return std::string(data) + "/tavelko";
-  const char* home = std::getenv("HOME");
-  if (!isAbsolute(home)) {
-    const passwd* pw = getpwuid(getuid());
-    home = pw ? pw->pw_dir : nullptr;
-  }
-  if (!isAbsolute(home)) return {};
-  std::string base = home;
-  while (base.size() > 1 && base.back() == '/') base.pop_back();
-  if (base == "/") base.clear();
-  return base + "/.local/share/tavelko";
+  const std::string data = baseFolder("XDG_DATA_HOME", "/.local/share");
+  return data.empty() ? std::string() : data + "/tavelko";
 }
 
 bool defaultProgramFolder(const std::string& exeDir, std::string& folder, std::string& error) {
