@@ -1,10 +1,10 @@
 // The system font's file, remembered between runs. See font_cache.h.
 #include "platform/gdi/font_cache.h"
 
+#include "platform/files/replace.h"
 #include "platform/host/user_folders.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -160,21 +160,15 @@ bool store(const std::string& cacheFile, const std::string& path, int index) {
     return false;
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(cacheFile).parent_path(), ec);
-  const std::string temp = cacheFile + ".new-" + std::to_string(getpid());
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << format(e);
-    out.flush();
-    if (!out) {
-      std::remove(temp.c_str());
-      return false;
-    }
-  }
-  if (std::rename(temp.c_str(), cacheFile.c_str()) != 0) {
-    std::remove(temp.c_str());
+  std::string temp;
+  const int fd = replace::openBeside(cacheFile, temp);
+  if (fd < 0) return false;
+  const std::string text = format(e);
+  if (!replace::writeAll(fd, text.data(), text.size())) {
+    replace::discard(fd, temp);
     return false;
   }
-  return true;
+  return replace::commit(fd, temp, cacheFile);
 }
 
 }  // namespace plat::fontcache
