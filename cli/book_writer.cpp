@@ -5,6 +5,7 @@
 #include "platform/win32.h"
 
 #include <iconv.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -95,4 +96,10 @@ bool WriteBook(const std::string& path, std::string_view bytes, std::string& err
     return false;
   }
   return true;
+}
+
+std::string KeptBookProblem(const std::string& folder, const std::string& book) {
+  struct stat st{};
+  if (lstat((folder + "/" + book).c_str(), &st) != 0) return {};
+  return book + " is already a book in " + folder + " (--force replaces it)";
 }

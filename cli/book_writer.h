@@ -28,3 +28,7 @@ class BookEncoder {
 // replace: the file takes its place only when every byte was written, so a failure leaves
 // what was there before (or nothing). False with the reason in error.
 bool WriteBook(const std::string& path, std::string_view bytes, std::string& error);
+
+// Without --force a book already in the folder is kept: the line that says so ("NAME.txt is
+// already a book in FOLDER (--force replaces it)"), or empty when there is no such file.
+std::string KeptBookProblem(const std::string& folder, const std::string& book);

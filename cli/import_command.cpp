@@ -12,7 +12,6 @@
 #include "cli/text_decoding.h"
 #include "cli/word_list_import.h"
 
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -42,10 +41,9 @@ bool importFile(const std::string& file, const CommandArgs& args, const Limits& 
   }
   const std::string book = name + ".txt";
   const std::string target = args.programFolder + "/" + book;
-  struct stat st{};
-  if (!args.force && lstat(target.c_str(), &st) == 0) {
-    std::fprintf(stderr, "%s: %s is already a book in %s (--force replaces it)\n", f,
-                 book.c_str(), args.programFolder.c_str());
+  if (const std::string kept = args.force ? "" : KeptBookProblem(args.programFolder, book);
+      !kept.empty()) {
+    std::fprintf(stderr, "%s: %s\n", f, kept.c_str());
     return false;
   }
   std::string bytes;

@@ -14,7 +14,6 @@
 #include "platform/win32.h"
 
 #include <strings.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -106,10 +105,8 @@ int RunMissed(const CommandArgs& args) {
   }
 
   const std::string target = folder + "/" + book;
-  struct stat st{};
-  if (!args.force && lstat(target.c_str(), &st) == 0) {
-    std::fprintf(stderr, "tavelko missed: %s is already a book in %s (--force replaces it)\n",
-                 book.c_str(), folder.c_str());
+  if (const std::string kept = args.force ? "" : KeptBookProblem(folder, book); !kept.empty()) {
+    std::fprintf(stderr, "tavelko missed: %s\n", kept.c_str());
     return 1;
   }
   std::string bytes;
