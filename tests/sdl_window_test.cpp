@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -133,24 +134,25 @@ class SdlWindowTest : public ::testing::Test {
   void SetUp() override {
     if (!onPath("Xvfb") || !onPath("xdotool")) GTEST_SKIP() << "Xvfb or xdotool not installed";
     folder = makeTempFolder("sdl");
-    // A display number that no server uses: neither its lock file nor its socket exists.
-    for (int n = 90 + int(getpid() % 400); n < 1000; ++n) {
-      const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-      const std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
-      if (access(lock.c_str(), F_OK) == 0 || access(sock.c_str(), F_OK) == 0) continue;
-      display = ":" + std::to_string(n);
-      xvfb = spawn({"Xvfb", display, "-screen", "0", screenSize() + "x24", "-nolisten", "tcp"});
-      ASSERT_GT(xvfb, 0);
-      for (int i = 0; i < 250 && access(sock.c_str(), F_OK) != 0; ++i) {
-        if (waitFor(xvfb, 0) != -1) break;  // it ended: the number was taken after all
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      }
-      if (access(sock.c_str(), F_OK) == 0) return;
-      kill(xvfb, SIGTERM);
-      waitFor(xvfb, 2000);
-      xvfb = -1;
+    // Xvfb picks a display number that no server uses (taking its lock as it does, so two tests
+    // starting at once never share one) and writes it to the pipe once it accepts connections.
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    fcntl(pipeFds[0], F_SETFD, FD_CLOEXEC);
+    xvfb = spawn({"Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0",
+                  screenSize() + "x24", "-nolisten", "tcp"});
+    close(pipeFds[1]);
+    std::string number;
+    for (char c; xvfb > 0 && number.find('\n') == std::string::npos;) {
+      pollfd p{pipeFds[0], POLLIN, 0};
+      if (poll(&p, 1, 10000) != 1 || read(pipeFds[0], &c, 1) != 1) break;
+      number += c;
     }
-    FAIL() << "no free X display number";
+    close(pipeFds[0]);
+    ASSERT_GT(xvfb, 0);
+    while (!number.empty() && (number.back() == '\n' || number.back() == '\r')) number.pop_back();
+    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+    display = ":" + number;
   }
 
   void TearDown() override {
