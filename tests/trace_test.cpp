@@ -87,7 +87,9 @@ TEST_F(TraceTest, RealClockMakesALoadTakeItsTicksInRealTime) {
     }
   }
   ASSERT_FALSE(lines.empty());
-  EXPECT_GE(lines.back().us - enter, 8 * 10 * 1000);  // eight 10 ms ticks at the least
+  // Eight 10 ms ticks at the least, counted on the millisecond clock: the first is due from the
+  // millisecond the key came in, up to 1 ms before its microsecond.
+  EXPECT_GE(lines.back().us - enter, 8 * 10 * 1000 - 1000);
   ASSERT_EQ(ticks.size(), 8u);                          // one line for each step's tick
   EXPECT_GE(ticks.front(), enter);
 }
