@@ -553,8 +553,16 @@ class SdlSmallScreenTest : public SdlWindowTest {
       if (framed) {
         EXPECT_GT(b[2], 0) << "the window manager drew no title bar";
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));  // placed after framing
-      const Geometry g = geometry(window);
+      // Placed after framing: read until the window stays where it is.
+      Geometry g = geometry(window);
+      for (int i = 0; i < 30; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const Geometry now = geometry(window);
+        const bool same = now.x == g.x && now.y == g.y && now.width == g.width &&
+                          now.height == g.height;
+        g = now;
+        if (same) break;
+      }
       const std::vector<ShownFrame> all = frames();
       const ShownText* enter = all.empty() ? nullptr : textOf(all.back(), "ENTER");
       const std::vector<std::string> lines = stopApp();
@@ -607,7 +615,7 @@ class SdlFramedSmallScreenTest : public SdlSmallScreenTest {
     wm = spawn({"openbox", "--sm-disable", "--config-file", folder + ".rc.xml"},
                {"DISPLAY=" + display}, {}, "/dev/null");
     ASSERT_GT(wm, 0);
-    for (int i = 0; i < 250; ++i) {
+    for (int i = 0; i < 750; ++i) {  // up to 15 s on a busy machine
       if (capture("DISPLAY=" + display + " xprop -root _NET_WORKAREA 2>/dev/null")
               .find("= 0, 40, 800, 860") != std::string::npos)
         return;
