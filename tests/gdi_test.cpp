@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <random>
 #include <string>
 #include <unistd.h>
 
@@ -220,6 +221,7 @@ TEST_F(GdiTest, BitBltCopiesASubRectangleWithItsRunsAndDropsTheOld) {
   plat::Surface& s = *src->target();
   for (int y = 0; y < 20; ++y)
     for (int x = 0; x < 20; ++x) s.pixels[size_t(y) * 20 + size_t(x)] = uint32_t(y * 256 + x);
+  s.inked(RECT{0, 0, 20, 20});
   s.runs.push_back({L"in", 5, 6, 10, 24, 0, 0});
   s.runs.push_back({L"out", 0, 0, 10, 24, 0, 0});
   surf().runs.push_back({L"old", 12, 12, 10, 24, 0, 0});
@@ -253,6 +255,7 @@ TEST_F(GdiTest, BitBltCopiesASubRectangleWithItsRunsAndDropsTheOld) {
 TEST_F(GdiTest, BitBltWithinOneSurfaceHandlesOverlap) {
   for (int y = 0; y < H; ++y)
     for (int x = 0; x < W; ++x) surf().pixels[size_t(y) * W + size_t(x)] = uint32_t(y * 256 + x);
+  surf().inked(RECT{0, 0, W, H});
   ASSERT_TRUE(BitBlt(dc, 2, 3, 10, 10, dc, 0, 0, SRCCOPY));
   for (int y = 3; y < 13; ++y)
     for (int x = 2; x < 12; ++x) ASSERT_EQ(px(x, y), uint32_t((y - 3) * 256 + (x - 2)));
@@ -284,6 +287,84 @@ TEST_F(GdiTest, WindowDcDrawsIntoTheWindowSurfaceInsideItsClip) {
   EXPECT_EQ(screen->target()->width, 480);
   EXPECT_EQ(screen->target()->height, 640);
   EXPECT_EQ(ReleaseDC(nullptr, screen), 1);
+}
+
+// Surfaces skip the pixels they know to be plain. The same random drawing done twice, once with
+// that knowledge and once with it thrown away after every step, must leave the same pixels.
+TEST_F(GdiTest, DrawingThatSkipsPlainPixelsLeavesWhatFullDrawingLeaves) {
+  struct World {
+    HWND__ window;
+    HDC dcs[3] = {};
+    void make() {
+      window.surface.resize(W, H);
+      dcs[0] = GetDC(&window);
+      for (int i = 1; i < 3; ++i) {
+        dcs[i] = CreateCompatibleDC(nullptr);
+        HBITMAP bm = CreateCompatibleBitmap(dcs[i], i == 1 ? W : 40, i == 1 ? H : 30);
+        SelectObject(dcs[i], bm);
+        DeleteObject(bm);
+      }
+    }
+    void free() {
+      ReleaseDC(&window, dcs[0]);
+      DeleteDC(dcs[1]);
+      DeleteDC(dcs[2]);
+    }
+  };
+  World tracked, full;
+  tracked.make();
+  full.make();
+  const COLORREF colours[] = {RGB(255, 255, 255), RGB(0, 0, 0), RGB(0, 128, 255), RGB(9, 9, 9)};
+  const wchar_t* texts[] = {L"Ab", L"単語 q", L"x\ny", L""};
+  std::mt19937 random(7);
+  auto pick = [&](int n) { return int(random() % unsigned(n)); };
+  auto rect = [&] {
+    if (pick(4) == 0) return RECT{0, 0, W, H};
+    const int x = pick(W + 10) - 5, y = pick(H + 10) - 5;
+    return RECT{x, y, x + pick(W), y + pick(H)};
+  };
+  for (int step = 0; step < 3000; ++step) {
+    const int op = pick(4), to = pick(3), from = pick(3);
+    const RECT r = rect();
+    const COLORREF a = colours[pick(4)], b = colours[pick(4)];
+    const int mode = pick(2) ? OPAQUE : TRANSPARENT, sx = pick(20) - 4, sy = pick(20) - 4;
+    const wchar_t* text = texts[pick(4)];
+    const bool whole = pick(3) == 0;
+    for (World* w : {&tracked, &full}) {
+      HDC d = w->dcs[to];
+      HBRUSH brush = CreateSolidBrush(a);
+      switch (op) {
+        case 0:
+          FillRect(d, &r, brush);
+          break;
+        case 1: {
+          HGDIOBJ old = SelectObject(d, brush);
+          Rectangle(d, r.left, r.top, r.right, r.bottom);
+          SelectObject(d, old);
+          break;
+        }
+        case 2: {
+          SetTextColor(d, a);
+          SetBkColor(d, b);
+          SetBkMode(d, mode);
+          RECT box = r;
+          DrawTextW(d, text, -1, &box, 0);
+          break;
+        }
+        default:
+          if (whole) BitBlt(d, 0, 0, W, H, w->dcs[from], 0, 0, SRCCOPY);
+          else BitBlt(d, r.left, r.top, r.right - r.left, r.bottom - r.top, w->dcs[from], sx, sy,
+                      SRCCOPY);
+      }
+      DeleteObject(brush);
+    }
+    for (HDC d : full.dcs) d->target()->plainKnown = false;
+    for (int i = 0; i < 3; ++i)
+      ASSERT_TRUE(tracked.dcs[i]->target()->pixels == full.dcs[i]->target()->pixels)
+          << "surface " << i << " differs after step " << step << " (op " << op << ")";
+  }
+  tracked.free();
+  full.free();
 }
 
 TEST_F(GdiTest, SurfaceDropsOnlyRunsWhoseCornerLiesInside) {

@@ -214,7 +214,9 @@ Surface* drawTarget(HDC hdc, RECT& clip) {
 bool isLiveDc(HDC hdc) { return hdc && reg().dcs.count(hdc) != 0; }
 
 void drawn(HDC hdc, const RECT& r) {
-  if (hdc && hdc->window) screen::markChanged(hdc->window, r);
+  if (!hdc) return;
+  if (Surface* s = hdc->target()) s->inked(r);
+  if (hdc->window) screen::markChanged(hdc->window, r);
 }
 
 void registerStock(GdiObjectBase* object) {
@@ -430,9 +432,27 @@ int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
   if (b->hollow) return 1;
   RECT r = plat::intersect(*rect, clip);
   if (plat::isEmpty(r)) return 1;
-  fillSurface(*s, r, plat::toPixel(b->color));
+  const uint32_t pixel = plat::toPixel(b->color);
   s->dropRunsIn(r);
-  plat::gdi::drawn(hdc, r);
+  if (s->plainKnown && s->plain == pixel) {
+    // Outside its ink the surface has this colour already.
+    const RECT inkFilled = plat::intersect(r, s->ink);
+    if (plat::isEmpty(inkFilled)) {
+      if (hdc->window) plat::screen::markChanged(hdc->window, RECT{0, 0, 0, 0});  // runs went
+      return 1;
+    }
+    fillSurface(*s, inkFilled, pixel);
+    if (plat::sameRect(inkFilled, s->ink)) s->wholly(pixel);
+    if (hdc->window) plat::screen::markChanged(hdc->window, inkFilled);
+    return 1;
+  }
+  fillSurface(*s, r, pixel);
+  if (plat::sameRect(r, RECT{0, 0, s->width, s->height})) {
+    s->wholly(pixel);
+    if (hdc->window) plat::screen::markChanged(hdc->window, r);
+  } else {
+    plat::gdi::drawn(hdc, r);
+  }
   return 1;
 }
 
@@ -504,6 +524,12 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int
   // Into a window from another surface, rows that hold those pixels already are left as they
   // are, so that the screen composes and shows again only the rows that changed.
   RECT changed = r;
+  // Rows outside the ink of both surfaces hold the same plain colour in each: nothing to copy.
+  const bool plainAlike = d != s && d->plainKnown && s->plainKnown && d->plain == s->plain;
+  auto maybeDiffers = [&](LONG row) {
+    return !plainAlike || (row >= d->ink.top && row < d->ink.bottom) ||
+           (row - dy >= s->ink.top && row - dy < s->ink.bottom);
+  };
   if (d == s && dy > 0) {
     for (LONG row = r.bottom - 1; row >= r.top; --row)
       std::memmove(rowOf(d, row, r.left), rowOf(s, row - LONG(dy), sr.left), n * 4);
@@ -514,6 +540,7 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int
     changed.top = r.bottom;
     changed.bottom = r.top;
     for (LONG row = r.top; row < r.bottom; ++row) {
+      if (!maybeDiffers(row)) continue;
       uint32_t* to = rowOf(d, row, r.left);
       const uint32_t* from = rowOf(s, row - LONG(dy), sr.left);
       if (std::memcmp(to, from, n * 4) == 0) continue;
@@ -526,5 +553,12 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int
   d->dropRunsIn(r);
   d->runs.insert(d->runs.end(), moved.begin(), moved.end());
   plat::gdi::drawn(dst, changed);
+  // A copy of all of one surface over all of another leaves the two alike, their ink too.
+  if (d != s && d->width == s->width && d->height == s->height &&
+      plat::sameRect(r, RECT{0, 0, d->width, d->height}) && dx == 0 && dy == 0) {
+    d->plainKnown = s->plainKnown;
+    d->plain = s->plain;
+    d->ink = s->ink;
+  }
   return TRUE;
 }

@@ -10,7 +10,8 @@ namespace plat::gdi {
 // Null for a handle that is not a live DC, or a DC whose window is gone.
 Surface* drawTarget(HDC hdc, RECT& clip);
 // To be called after drawing through hdc into r (surface coordinates, all that the drawing
-// touched): tells the screen when a window's surface changed there.
+// touched): marks r inked on the surface, and tells the screen when a window's surface changed
+// there.
 void drawn(HDC hdc, const RECT& r);
 // True for a device context that GDI handed out and that is not deleted or released yet.
 bool isLiveDc(HDC hdc);

@@ -72,6 +72,18 @@ void Surface::resize(int w, int h, uint32_t fill) {
   height = std::max(0, h);
   pixels.assign(size_t(width) * size_t(height), fill);
   runs.clear();
+  wholly(fill);
+}
+
+void Surface::inked(const RECT& r) {
+  const RECT in = intersect(r, RECT{0, 0, width, height});
+  if (!isEmpty(in)) ink = unite(ink, in);
+}
+
+void Surface::wholly(uint32_t pixel) {
+  plainKnown = true;
+  plain = pixel;
+  ink = RECT{0, 0, 0, 0};
 }
 
 void Surface::dropRunsIn(const RECT& r) {

@@ -41,15 +41,28 @@ struct PixelAllocator {
 };
 
 // 32-bit pixels 0x00RRGGBB, rows from the top, and the text drawn into them.
+//
+// A surface made by resize also knows where it was drawn on: every pixel outside ink is plain,
+// the colour it was made or last wholly filled with. A fill of that colour then rewrites only
+// ink, and a copy between two such surfaces compares only the rows either has drawn on. Whoever
+// writes pixels says where with inked(); a surface whose pixels are written otherwise (the
+// screen's frame, a test's) is left with plainKnown false, and nothing is assumed of it.
 struct Surface {
   int width = 0, height = 0;
   std::vector<uint32_t, PixelAllocator<uint32_t>> pixels;
   std::vector<TextRun> runs;
+  bool plainKnown = false;
+  uint32_t plain = 0;
+  RECT ink{0, 0, 0, 0};
 
   void resize(int w, int h, uint32_t fill = 0xFFFFFF);
   uint32_t pixel(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
   // Forgets the runs whose top-left corner lies inside r (they were painted over).
   void dropRunsIn(const RECT& r);
+  // Pixels inside r (surface coordinates; clipped here) may no longer be plain.
+  void inked(const RECT& r);
+  // Every pixel is plain pixel now.
+  void wholly(uint32_t pixel);
 };
 
 // Sets n pixels from p to pixel. wchar_t is 32 bits here, and the C library's wmemset is the
@@ -77,6 +90,9 @@ inline RECT unite(const RECT& a, const RECT& b) {
   if (isEmpty(b)) return a;
   return RECT{a.left < b.left ? a.left : b.left, a.top < b.top ? a.top : b.top,
               a.right > b.right ? a.right : b.right, a.bottom > b.bottom ? a.bottom : b.bottom};
+}
+inline bool sameRect(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 inline bool contains(const RECT& r, int x, int y) {
   return x >= r.left && x < r.right && y >= r.top && y < r.bottom;

@@ -23,10 +23,36 @@ bool isControl(wchar_t c) { return (c >= 0 && c < 0x20) || c == 0x7F; }
 
 using plat::gdi::isLiveDc;
 
-// Blends one glyph at (x, y) (its cell's top-left) into s, inside clip.
-void drawGlyph(plat::Surface& s, const RECT& clip, const plat::Glyph& g, int x, int y,
-               uint32_t fg) {
+// One coverage value of fg over a pixel.
+uint32_t blend(uint32_t under, uint32_t fg, int a) {
+  const int dr = int(under >> 16) & 0xFF, dg = int(under >> 8) & 0xFF, db = int(under) & 0xFF;
   const int fr = int(fg >> 16) & 0xFF, fgc = int(fg >> 8) & 0xFF, fb = int(fg) & 0xFF;
+  const int r = (dr * (255 - a) + fr * a + 127) / 255;
+  const int gg = (dg * (255 - a) + fgc * a + 127) / 255;
+  const int b = (db * (255 - a) + fb * a + 127) / 255;
+  return (uint32_t(r) << 16) | (uint32_t(gg) << 8) | uint32_t(b);
+}
+
+// Every coverage of fg over one colour, worked out once: most pixels under a glyph are the
+// background it is drawn on.
+struct BlendTable {
+  uint32_t fg = 0, under = 0;
+  bool made = false;
+  uint32_t mix[256];
+
+  void use(uint32_t newFg, uint32_t newUnder) {
+    if (made && fg == newFg && under == newUnder) return;
+    fg = newFg;
+    under = newUnder;
+    for (int a = 0; a < 256; ++a) mix[a] = blend(under, fg, a);
+    made = true;
+  }
+};
+
+// Blends one glyph at (x, y) (its cell's top-left) into s, inside clip; pixels of table.under
+// take the table's colours. Returns the pixels it may have changed.
+RECT drawGlyph(plat::Surface& s, const RECT& clip, const plat::Glyph& g, int x, int y,
+               const BlendTable& table) {
   const int x0 = std::max<int>(x + g.left, clip.left);
   const int x1 = std::min<int>(x + g.left + g.width, clip.right);
   const int y0 = std::max<int>(y + g.top, clip.top);
@@ -38,17 +64,10 @@ void drawGlyph(plat::Surface& s, const RECT& clip, const plat::Glyph& g, int x, 
       const int a = cov[px - x - g.left];
       if (a == 0) continue;
       uint32_t& d = row[px];
-      if (a == 255) {
-        d = fg;
-        continue;
-      }
-      const int dr = int(d >> 16) & 0xFF, dg = int(d >> 8) & 0xFF, db = int(d) & 0xFF;
-      const int r = (dr * (255 - a) + fr * a + 127) / 255;
-      const int gg = (dg * (255 - a) + fgc * a + 127) / 255;
-      const int b = (db * (255 - a) + fb * a + 127) / 255;
-      d = (uint32_t(r) << 16) | (uint32_t(gg) << 8) | uint32_t(b);
+      d = d == table.under ? table.mix[a] : a == 255 ? table.fg : blend(d, table.fg, a);
     }
   }
+  return RECT{x0, y0, x1, y1};
 }
 
 }  // namespace
@@ -89,9 +108,12 @@ int DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rect, UINT format) {
   const bool visible = s && !plat::isEmpty(area);
   const uint32_t fg = plat::toPixel(hdc->textColor);
   const uint32_t bg = plat::toPixel(hdc->bkColor);
+  static BlendTable table;  // kept for the next call, which most often draws the same colours
+  if (s) table.use(fg, hdc->bkMode == OPAQUE || !s->plainKnown ? bg : s->plain);
   const long long rectWidth = (long long)rect->right - rect->left;
   const bool singleLine = (format & DT_SINGLELINE) != 0;  // breaks take no room, as controls
   bool drewAny = false;
+  RECT touched{0, 0, 0, 0};  // the pixels written
 
   int lines = 0;
   int i = 0;
@@ -132,6 +154,7 @@ int DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rect, UINT format) {
         uint32_t* row = s->pixels.data() + size_t(py) * size_t(s->width);
         plat::fillPixels(row + shown.left, size_t(shown.right - shown.left), bg);
       }
+      touched = plat::unite(touched, shown);
     }
     plat::TextRun run;
     run.text.reserve(size_t(end - start));
@@ -142,7 +165,7 @@ int DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rect, UINT format) {
       run.text.push_back(c);
       const int adv = font.advance(c);
       if (pen < area.right && pen + adv + lineHeight > area.left)
-        drawGlyph(*s, area, font.glyph(c), int(pen), int(y), fg);
+        touched = plat::unite(touched, drawGlyph(*s, area, font.glyph(c), int(pen), int(y), table));
       pen += adv;
     }
     run.x = int(std::clamp<long long>(x, INT_MIN, INT_MAX));
@@ -154,6 +177,6 @@ int DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rect, UINT format) {
     s->runs.push_back(std::move(run));
     drewAny = true;
   }
-  if (drewAny) plat::gdi::drawn(hdc, area);  // glyphs may reach past their lines' boxes
+  if (drewAny) plat::gdi::drawn(hdc, touched);  // a run with no pixels still changes the runs
   return int(std::min<long long>((long long)lines * lineHeight, INT_MAX));
 }

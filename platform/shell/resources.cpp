@@ -112,6 +112,7 @@ void drawIcon(HDC hdc, HICON icon, const RECT& r) {
     }
   }
   s->dropRunsIn(area);
+  s->inked(area);
   if (hdc->window) screen::markChanged();
 }
 

@@ -69,6 +69,7 @@ class DisplayFixture : public AppFixture {
   void clear(uint32_t colour = 0xFFFFFF) {
     auto& s = canvas->memDC->bitmap->surface;
     std::fill(s.pixels.begin(), s.pixels.end(), colour);
+    s.wholly(colour);
     s.runs.clear();
   }
   bool allPixels(uint32_t colour) const {
