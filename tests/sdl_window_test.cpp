@@ -98,27 +98,40 @@ std::string capture(const std::string& command) {
   return out;
 }
 
-// Without any display the program says so in one line and ends, instead of drilling in a window
-// nobody can see.
+// Without a display, or with one that does not answer, the program says so in one line and
+// ends, instead of drilling in a window nobody can see. (A window that cannot be opened is
+// found while the first frame is being composed.)
 TEST(SdlNoDisplayTest, EndsWithStatusTwoAndOneLine) {
-  const std::string folder = makeTempFolder("nodisplay"), err = folder + ".err";
-  const pid_t app = spawn({TAVELKO_EXE, "--dir", folder}, {},
-                          {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, err);
-  ASSERT_GT(app, 0);
-  const int status = waitFor(app, 5000);
-  if (status == -1) {
-    kill(app, SIGKILL);
-    waitFor(app, 2000);
+  int unused = 700;  // a display number no server listens on
+  while (fs::exists("/tmp/.X11-unix/X" + std::to_string(unused))) ++unused;
+  const struct {
+    std::vector<std::string> set;
+    const char* says;
+  } cases[] = {
+      {{}, "display"},
+      {{"DISPLAY=:" + std::to_string(unused)}, "cannot open a window"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    const std::string folder = makeTempFolder("nodisplay"), err = folder + ".err";
+    const pid_t app = spawn({TAVELKO_EXE, "--dir", folder}, c.set,
+                            {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, err);
+    ASSERT_GT(app, 0);
+    const int status = waitFor(app, 5000);
+    if (status == -1) {
+      kill(app, SIGKILL);
+      waitFor(app, 2000);
+    }
+    std::ifstream in(err);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    fs::remove_all(folder);
+    fs::remove(err);
+    ASSERT_EQ(status, 2) << "still running after 5 s, or another status";
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("tavelko: ", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find(c.says), std::string::npos) << lines[0];
   }
-  std::ifstream in(err);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  fs::remove_all(folder);
-  fs::remove(err);
-  ASSERT_EQ(status, 2) << "still running after 5 s, or another status";
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0].rfind("tavelko: ", 0), 0u) << lines[0];
-  EXPECT_NE(lines[0].find("display"), std::string::npos) << lines[0];
 }
 
 // A window's place and size on the screen, from xdotool.

@@ -14,6 +14,9 @@
 //     that arrives anyway (no window manager enforces it) is put back.
 //   - Without a display (no DISPLAY or WAYLAND_DISPLAY, or none answers) start fails with one
 //     line instead of falling back to SDL's invisible offscreen driver.
+//   - On X11 the window opens on a thread of its own while the program composes its first
+//     frame; the first present or wait for input waits for it, and a window that could not be
+//     opened is that wait's failure.
 //   - Keys: arrows, Return and keypad Enter, F1, F2, Escape, Ctrl+A and Ctrl+Q (as 'A' and 'Q'
 //     with ctrl). Other keys are not the device's and are dropped.
 //   - PageUp and PageDown are a page up or down; each notch of the mouse wheel is one up or
@@ -46,41 +49,6 @@
 namespace plat {
 namespace {
 
-struct SdlState {
-  SDL_Window* window = nullptr;      // the desktop window
-  SDL_Surface* surface = nullptr;    // its surface; SDL replaces it when the window resizes
-  bool shown = false;                // a frame has been copied into the surface
-  std::vector<int> columns;          // for each window column, the frame column it shows
-  double scale = 1.0;                // window pixels per device pixel
-  int screenW = 0, screenH = 0;      // the device screen the window was made for
-  int madeW = 0, madeH = 0;          // the window size made for it
-  int minW = 1, minH = 1;            // the smallest window size allowed
-  int refusedW = 0, refusedH = 0;    // the last size below the minimum that was put back
-  uint64_t guardUs = 3000;           // how early to stop waiting for events before a deadline:
-                                     // how late SDL_WaitEventTimeout woke recently (decays)
-  std::thread populating;            // makes the first surface's pages while the first frame is
-                                     // composed; joined before anything touches the surface
-};
-
-SdlState& S() {
-  static SdlState s;
-  return s;
-}
-
-void applyIcon(SDL_Window* window, const WindowIcon& icon) {
-  if (icon.width <= 0 || icon.height <= 0 ||
-      icon.pixels.size() < size_t(icon.width) * size_t(icon.height))
-    return;
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
-      const_cast<uint32_t*>(icon.pixels.data()), icon.width, icon.height, 32, icon.width * 4,
-      SDL_PIXELFORMAT_ARGB8888);
-  if (!surface) return;
-  SDL_SetWindowIcon(window, surface);
-  SDL_FreeSurface(surface);
-}
-
-bool nonEmpty(const char* s) { return s && *s; }
-
 // Sets an environment variable for the life of the object, then puts back what was there.
 class ScopedEnv {
  public:
@@ -102,6 +70,51 @@ class ScopedEnv {
   std::string saved_;
   bool had_ = false;
 };
+
+struct SdlState {
+  SDL_Window* window = nullptr;      // the desktop window
+  SDL_Surface* surface = nullptr;    // its surface; SDL replaces it when the window resizes
+  bool shown = false;                // a frame has been copied into the surface
+  std::vector<int> columns;          // for each window column, the frame column it shows
+  double scale = 1.0;                // window pixels per device pixel
+  int screenW = 0, screenH = 0;      // the device screen the window was made for
+  int madeW = 0, madeH = 0;          // the window size made for it
+  int minW = 1, minH = 1;            // the smallest window size allowed
+  int refusedW = 0, refusedH = 0;    // the last size below the minimum that was put back
+  uint64_t guardUs = 3000;           // how early to stop waiting for events before a deadline:
+                                     // how late SDL_WaitEventTimeout woke recently (decays)
+  std::thread opening;               // opens the window while the first frame is composed;
+                                     // joined before anything else touches SDL
+  std::string openError;             // why opening failed; empty when it did not
+  std::optional<ScopedEnv> cLocale, noBus;  // what the environment is while SDL starts
+  std::thread populating;            // makes the first surface's pages while the first frame is
+                                     // composed; joined before anything touches the surface
+
+  // A process that ends before the window is used leaves the threads to the exit.
+  ~SdlState() {
+    if (opening.joinable()) opening.detach();
+    if (populating.joinable()) populating.detach();
+  }
+};
+
+SdlState& S() {
+  static SdlState s;
+  return s;
+}
+
+void applyIcon(SDL_Window* window, const WindowIcon& icon) {
+  if (icon.width <= 0 || icon.height <= 0 ||
+      icon.pixels.size() < size_t(icon.width) * size_t(icon.height))
+    return;
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<uint32_t*>(icon.pixels.data()), icon.width, icon.height, 32, icon.width * 4,
+      SDL_PIXELFORMAT_ARGB8888);
+  if (!surface) return;
+  SDL_SetWindowIcon(window, surface);
+  SDL_FreeSurface(surface);
+}
+
+bool nonEmpty(const char* s) { return s && *s; }
 
 // SDL counts its wait in whole milliseconds of its own clock, so a wait can end up to a
 // millisecond past what was asked even when nothing else delays it.
@@ -328,24 +341,63 @@ class SdlBackend : public Backend {
     if (!options_.windowClass.empty())
       setenv("SDL_VIDEO_X11_WMCLASS", options_.windowClass.c_str(), 0);
     if (!options_.appId.empty()) setenv("SDL_VIDEO_WAYLAND_WMCLASS", options_.appId.c_str(), 0);
-    bool started;
-    {
-      // The program takes no text input, so it needs no input method: SDL opens one in the
-      // user's locale while it starts, and Xlib then reads that locale's compose table (10-20
-      // ms). In the C locale there is none to read.
-      const ScopedEnv cLocale("LC_ALL", "C");
-      // With no session bus named, SDL's start has D-Bus autolaunch one, which forks a helper
-      // (milliseconds, and a bus daemon where one can be launched) for a program that uses no
-      // bus. An address D-Bus cannot use makes that fail at once.
-      std::optional<ScopedEnv> noBus;
-      if (!nonEmpty(std::getenv("DBUS_SESSION_BUS_ADDRESS")))
-        noBus.emplace("DBUS_SESSION_BUS_ADDRESS", "disabled:");
-      started = SDL_Init(SDL_INIT_VIDEO) == 0;
+    // The program takes no text input, so it needs no input method: SDL opens one in the
+    // user's locale while it starts, and Xlib then reads that locale's compose table (10-20
+    // ms). In the C locale there is none to read.
+    s.cLocale.emplace("LC_ALL", "C");
+    // With no session bus named, SDL's start has D-Bus autolaunch one, which forks a helper
+    // (milliseconds, and a bus daemon where one can be launched) for a program that uses no
+    // bus. An address D-Bus cannot use makes that fail at once.
+    if (!nonEmpty(std::getenv("DBUS_SESSION_BUS_ADDRESS")))
+      s.noBus.emplace("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    // The window opens on a thread while the program composes its first frame. The
+    // environment is set before the thread starts and put back only after it has ended, so
+    // nothing changes it while both run. Xlib may be used from one thread after another; a
+    // Wayland desktop's window decorations may not, so there the window is open before start
+    // returns.
+    const bool onX11 = driverAsked ? std::strcmp(std::getenv("SDL_VIDEODRIVER"), "x11") == 0
+                                   : nonEmpty(std::getenv("DISPLAY"));
+    s.openError.clear();
+    s.opening = std::thread([this] { S().openError = open(); });
+    if (!onX11) return opened(error);
+    return true;
+  }
+
+  void stop() override {
+    SdlState& s = S();
+    std::string ignored;
+    opened(ignored);
+    if (s.populating.joinable()) s.populating.join();
+    if (s.window) SDL_DestroyWindow(s.window);  // frees its surface too
+    s.window = nullptr;
+    s.surface = nullptr;
+    s.shown = false;
+    // No SDL_Quit: it unloads the X libraries that SDL opened, which strands their allocations
+    // for the life of the process (and the leak checker reports them). The process ends right
+    // after stop; a later start initialises SDL again as usual.
+  }
+
+ private:
+  // Waits for the window to be open and puts the environment back; false with the reason in
+  // error when it could not be opened.
+  bool opened(std::string& error) {
+    SdlState& s = S();
+    if (s.opening.joinable()) {
+      s.opening.join();
+      s.cLocale.reset();
+      s.noBus.reset();
     }
-    if (!started) {
-      error = std::string("cannot open a window: ") + SDL_GetError();
-      return false;
-    }
+    if (s.openError.empty()) return true;
+    error = s.openError;
+    return false;
+  }
+
+  // Starts SDL and opens the window: what start does once the environment is set. Returns why
+  // it failed, or an empty string.
+  std::string open() {
+    SdlState& s = S();
+    if (SDL_Init(SDL_INIT_VIDEO) != 0)
+      return std::string("cannot open a window: ") + SDL_GetError();
     s.screenW = options_.screenWidth;
     s.screenH = options_.screenHeight;
     // Made hidden where it fits, then shown: it never appears off the screen.
@@ -362,10 +414,7 @@ class SdlBackend : public Backend {
     s.window = SDL_CreateWindow(options_.title.c_str(), fit.client.x, fit.client.y,
                                 fit.client.width, fit.client.height,
                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
-    if (!s.window) {
-      error = std::string("cannot open a window: ") + SDL_GetError();
-      return false;
-    }
+    if (!s.window) return std::string("cannot open a window: ") + SDL_GetError();
     applyIcon(s.window, options_.icon);
     use(fit);
     SDL_ShowWindow(s.window);
@@ -394,9 +443,10 @@ class SdlBackend : public Backend {
                    options_.scale, usable.width, usable.height, fit.scale);
     s.surface = SDL_GetWindowSurface(s.window);
     if (!s.surface) {
-      error = std::string("cannot open a window: ") + SDL_GetError();
-      stop();
-      return false;
+      const std::string error = std::string("cannot open a window: ") + SDL_GetError();
+      SDL_DestroyWindow(s.window);
+      s.window = nullptr;
+      return error;
     }
     SDL_StopTextInput();  // keys only: no text events to make for each press
     // The surface's pages are made (without changing a byte) while the program composes its
@@ -410,23 +460,15 @@ class SdlBackend : public Backend {
         madvise(reinterpret_cast<void*>(begin), at + bytes - begin, MADV_POPULATE_WRITE);
       });
     }
-    return true;
+    return {};
   }
 
-  void stop() override {
-    SdlState& s = S();
-    if (s.populating.joinable()) s.populating.join();
-    if (s.window) SDL_DestroyWindow(s.window);  // frees its surface too
-    s.window = nullptr;
-    s.surface = nullptr;
-    s.shown = false;
-    // No SDL_Quit: it unloads the X libraries that SDL opened, which strands their allocations
-    // for the life of the process (and the leak checker reports them). The process ends right
-    // after stop; a later start initialises SDL again as usual.
-  }
+ public:
 
-  WaitResult waitInput(uint64_t deadline, std::vector<InputEvent>& out, std::string&) override {
+  WaitResult waitInput(uint64_t deadline, std::vector<InputEvent>& out,
+                       std::string& error) override {
     SdlState& s = S();
+    if (!opened(error)) return WaitResult::Failed;
     if (s.populating.joinable()) s.populating.join();  // events may replace the surface
     const size_t before = out.size();
     // The deadline is a millisecond of now(): it has come at the first microsecond of it.
@@ -467,6 +509,8 @@ class SdlBackend : public Backend {
 
   void present(const Surface& frame, const RECT& changed) override {
     SdlState& s = S();
+    std::string error;
+    if (!opened(error)) return;  // the next wait for input reports it
     if (s.populating.joinable()) s.populating.join();
     if (!s.window) return;
     if (!s.surface) s.surface = SDL_GetWindowSurface(s.window);
