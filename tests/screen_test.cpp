@@ -173,6 +173,22 @@ TEST_F(ScreenTest, AFrameComposedWhereItChangedIsTheWholeFrame) {
     if (text) DrawTextW(dc, text, -1, &r, DT_LEFT);
     ReleaseDC(w, dc);
   };
+  // Copies the whole client into a bitmap, paints rects there, and copies it all back.
+  auto copyChanging = [](HWND w, std::vector<RECT> rects) {
+    HDC windowDc = GetDC(w);
+    HDC mem = CreateCompatibleDC(windowDc);
+    HBITMAP bitmap = CreateCompatibleBitmap(windowDc, 480, 400);
+    HGDIOBJ old = SelectObject(mem, bitmap);
+    BitBlt(mem, 0, 0, 480, 400, windowDc, 0, 0, SRCCOPY);
+    HBRUSH brush = CreateSolidBrush(RGB(200, 0, 200));
+    for (const RECT& r : rects) FillRect(mem, &r, brush);
+    DeleteObject(brush);
+    BitBlt(windowDc, 0, 0, 480, 400, mem, 0, 0, SRCCOPY);
+    SelectObject(mem, old);
+    DeleteObject(bitmap);
+    DeleteDC(mem);
+    ReleaseDC(w, windowDc);
+  };
   struct Step {
     const char* what;
     std::function<void()> change;
@@ -185,22 +201,10 @@ TEST_F(ScreenTest, AFrameComposedWhereItChangedIsTheWholeFrame) {
          drawInto(over, RECT{0, 0, 20, 20}, RGB(7, 7, 7), nullptr);
          drawInto(main, RECT{0, 380, 480, 400}, RGB(8, 8, 8), L"bottom");
        }},
-      {"a copy of the whole client that changes a band of it", [&] {
-         HDC windowDc = GetDC(main);
-         HDC mem = CreateCompatibleDC(windowDc);
-         HBITMAP bitmap = CreateCompatibleBitmap(windowDc, 480, 400);
-         HGDIOBJ old = SelectObject(mem, bitmap);
-         BitBlt(mem, 0, 0, 480, 400, windowDc, 0, 0, SRCCOPY);
-         RECT band{0, 210, 480, 230};
-         HBRUSH brush = CreateSolidBrush(RGB(200, 0, 200));
-         FillRect(mem, &band, brush);
-         DeleteObject(brush);
-         BitBlt(windowDc, 0, 0, 480, 400, mem, 0, 0, SRCCOPY);
-         SelectObject(mem, old);
-         DeleteObject(bitmap);
-         DeleteDC(mem);
-         ReleaseDC(main, windowDc);
-       }},
+      {"a copy of the whole client that changes a band of it",
+       [&] { copyChanging(main, {RECT{0, 210, 480, 230}}); }},
+      {"a copy that changes pixels apart in a few rows",
+       [&] { copyChanging(main, {RECT{100, 250, 103, 252}, RECT{400, 251, 401, 260}}); }},
       {"a window moved", [&] { MoveWindow(over, 30, 300, 200, 100, FALSE); }},
       {"nothing drawn", [] {}},
   };

@@ -521,8 +521,8 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int
   auto rowOf = [&](plat::Surface* surface, LONG row, LONG left) {
     return surface->pixels.data() + size_t(row) * size_t(surface->width) + size_t(left);
   };
-  // Into a window from another surface, rows that hold those pixels already are left as they
-  // are, so that the screen composes and shows again only the rows that changed.
+  // Into a window from another surface, pixels that are there already are left as they are,
+  // so that the screen composes and shows again only the part that changed.
   RECT changed = r;
   // Rows outside the ink of both surfaces hold the same plain colour in each: nothing to copy.
   const bool plainAlike = d != s && d->plainKnown && s->plainKnown && d->plain == s->plain;
@@ -537,14 +537,18 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int
     for (LONG row = r.top; row < r.bottom; ++row)
       std::memmove(rowOf(d, row, r.left), rowOf(s, row - LONG(dy), sr.left), n * 4);
   } else {
-    changed.top = r.bottom;
-    changed.bottom = r.top;
+    changed = RECT{r.right, r.bottom, r.left, r.top};
     for (LONG row = r.top; row < r.bottom; ++row) {
       if (!maybeDiffers(row)) continue;
       uint32_t* to = rowOf(d, row, r.left);
       const uint32_t* from = rowOf(s, row - LONG(dy), sr.left);
       if (std::memcmp(to, from, n * 4) == 0) continue;
-      std::memcpy(to, from, n * 4);
+      size_t first = 0, end = n;  // the row differs: both loops stop inside it
+      while (to[first] == from[first]) ++first;
+      while (to[end - 1] == from[end - 1]) --end;
+      std::memcpy(to + first, from + first, (end - first) * 4);
+      changed.left = std::min(changed.left, LONG(r.left + LONG(first)));
+      changed.right = std::max(changed.right, LONG(r.left + LONG(end)));
       changed.top = std::min(changed.top, row);
       changed.bottom = row + 1;
     }
