@@ -524,12 +524,6 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int
   // Into a window from another surface, pixels that are there already are left as they are,
   // so that the screen composes and shows again only the part that changed.
   RECT changed = r;
-  // Rows outside the ink of both surfaces hold the same plain colour in each: nothing to copy.
-  const bool plainAlike = d != s && d->plainKnown && s->plainKnown && d->plain == s->plain;
-  auto maybeDiffers = [&](LONG row) {
-    return !plainAlike || (row >= d->ink.top && row < d->ink.bottom) ||
-           (row - dy >= s->ink.top && row - dy < s->ink.bottom);
-  };
   if (d == s && dy > 0) {
     for (LONG row = r.bottom - 1; row >= r.top; --row)
       std::memmove(rowOf(d, row, r.left), rowOf(s, row - LONG(dy), sr.left), n * 4);
@@ -537,19 +531,22 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int
     for (LONG row = r.top; row < r.bottom; ++row)
       std::memmove(rowOf(d, row, r.left), rowOf(s, row - LONG(dy), sr.left), n * 4);
   } else {
-    changed = RECT{r.right, r.bottom, r.left, r.top};
-    for (LONG row = r.top; row < r.bottom; ++row) {
-      if (!maybeDiffers(row)) continue;
-      uint32_t* to = rowOf(d, row, r.left);
-      const uint32_t* from = rowOf(s, row - LONG(dy), sr.left);
-      if (std::memcmp(to, from, n * 4) == 0) continue;
-      size_t first = 0, end = n;  // the row differs: both loops stop inside it
-      while (to[first] == from[first]) ++first;
-      while (to[end - 1] == from[end - 1]) --end;
-      std::memcpy(to + first, from + first, (end - first) * 4);
-      changed.left = std::min(changed.left, LONG(r.left + LONG(first)));
-      changed.right = std::max(changed.right, LONG(r.left + LONG(end)));
-      changed.top = std::min(changed.top, row);
+    // Outside the ink of both surfaces each holds the same plain colour: only the part that
+    // either drew on can differ.
+    RECT inked = r;
+    if (d->plainKnown && s->plainKnown && d->plain == s->plain) {
+      const RECT fromInk{clamped(s->ink.left + dx), clamped(s->ink.top + dy),
+                         clamped(s->ink.right + dx), clamped(s->ink.bottom + dy)};
+      inked = plat::intersect(r, plat::unite(d->ink, fromInk));
+    }
+    changed = RECT{0, 0, 0, 0};
+    const size_t m = plat::isEmpty(inked) ? 0 : size_t(inked.right - inked.left);
+    for (LONG row = inked.top; m > 0 && row < inked.bottom; ++row) {
+      uint32_t* to = rowOf(d, row, inked.left);
+      const uint32_t* from = rowOf(s, row - LONG(dy), LONG(inked.left - dx));
+      if (std::memcmp(to, from, m * 4) == 0) continue;
+      std::memcpy(to, from, m * 4);
+      if (plat::isEmpty(changed)) changed = RECT{inked.left, row, inked.right, row};
       changed.bottom = row + 1;
     }
   }
