@@ -98,6 +98,20 @@ std::string capture(const std::string& command) {
   return out;
 }
 
+// The pixels of a file of w x h 8-bit RGB triples as 0xRRGGBB, row by row (empty when it is not
+// that size), and the file removed.
+std::vector<uint32_t> takeRgb(const std::string& path, int w, int h) {
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  fs::remove(path);
+  std::vector<uint32_t> out;
+  if (bytes.size() != size_t(w) * size_t(h) * 3) return out;
+  for (size_t i = 0; i < bytes.size(); i += 3)
+    out.push_back(uint32_t(uint8_t(bytes[i])) << 16 | uint32_t(uint8_t(bytes[i + 1])) << 8 |
+                  uint8_t(bytes[i + 2]));
+  return out;
+}
+
 // Without a display, or with one that does not answer, the program says so in one line and
 // ends, instead of drilling in a window nobody can see. (A window that cannot be opened is
 // found while the first frame is being composed.)
@@ -279,15 +293,7 @@ class SdlWindowTest : public ::testing::Test {
     const std::string path = folder + ".rgb";
     capture("DISPLAY=" + display + " import -window " + window + " -depth 8 rgb:" + path +
             " 2>/dev/null");
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    fs::remove(path);
-    std::vector<uint32_t> out;
-    if (bytes.size() != size_t(w) * size_t(h) * 3) return out;
-    for (size_t i = 0; i < bytes.size(); i += 3)
-      out.push_back(uint32_t(uint8_t(bytes[i])) << 16 | uint32_t(uint8_t(bytes[i + 1])) << 8 |
-                    uint8_t(bytes[i + 2]));
-    return out;
+    return takeRgb(path, w, h);
   }
 
   std::string folder, display, log, err;
@@ -355,6 +361,46 @@ TEST_F(SdlWindowTest, ShowsTheFrameScaledWithTheIconAndClass) {
   EXPECT_EQ(windowClass, "tavelko");
   EXPECT_EQ(capture("DISPLAY=" + display + " xprop -id " + window + " WM_CLASS 2>/dev/null"),
             "WM_CLASS(STRING) = \"" + windowClass + "\", \"" + windowClass + "\"");
+}
+
+// At scale 1 the screen composes each frame straight into the window's pixels, only where it
+// changed: after a menu opened over the title screen and closed again they are what a headless
+// run of the same keys shows.
+TEST_F(SdlWindowTest, FramesComposedInTheWindowAtScaleOneAreTheHeadlessFrames) {
+  if (!onPath("import") || !onPath("convert")) GTEST_SKIP() << "ImageMagick not installed";
+  const int W = 480, H = 640;
+  const std::string other = makeTempFolder("scale1"), script = other + ".script",
+                    shot = other + ".png", rgb = other + ".rgb";
+  std::ofstream(script) << "F2\nESCAPE\nshot " << shot << "\n";
+  ASSERT_EQ(std::system((std::string(TAVELKO_EXE) + " --headless --fixed-font --dir " + other +
+                         " --script " + script + " && convert " + shot + " -depth 8 rgb:" + rgb)
+                            .c_str()),
+            0);
+  const std::vector<uint32_t> headless = takeRgb(rgb, W, H);
+  fs::remove_all(other);
+  fs::remove(script);
+  fs::remove(shot);
+  ASSERT_EQ(headless.size(), size_t(W) * H);
+
+  startApp({"--fixed-font"});
+  size_t seen = 0;
+  ASSERT_NE(waitFrame([](const ShownFrame& f) { return f.has("MENU"); }, seen), nullptr);
+  const std::string window = findWindow();
+  ASSERT_FALSE(window.empty());
+  xdotool("windowfocus --sync " + window);
+  xdotool("key F2");
+  ASSERT_NE(waitFrame([](const ShownFrame& f) { return f.has("単語ファイル"); }, seen), nullptr);
+  xdotool("key Escape");
+  ASSERT_NE(waitFrame([](const ShownFrame& f) { return !f.has("単語ファイル"); }, seen), nullptr);
+  std::vector<uint32_t> px;
+  for (int i = 0; i < 50 && px != headless; ++i) {  // the frame logged may show a moment later
+    if (i) std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    px = windowPixels(window, W, H);
+  }
+  ASSERT_EQ(px.size(), headless.size()) << "the window's pixels could not be read";
+  size_t differ = 0;
+  for (size_t i = 0; i < px.size(); ++i) differ += px[i] != headless[i];
+  EXPECT_EQ(differ, 0u);
 }
 
 TEST_F(SdlWindowTest, KeysClicksAndResizeReachTheDrillAndExitSaves) {

@@ -54,6 +54,16 @@ class Backend {
   // changed holds every pixel that differs from the frame presented before (the whole frame
   // the first time and whenever its size changes); a backend may copy and show only that part.
   virtual void present(const Surface& frame, const RECT& changed) = 0;
+  // Memory in which a frame of width x height can be composed where the backend shows it from,
+  // rows pitch pixels apart, for presentInPlace to show without a copy. Null when there is none
+  // of that size: frames then go to present. stale: it does not hold the frame shown last, so
+  // all of the frame must be composed into it.
+  virtual uint32_t* framePixels(int width, int height, size_t& pitch, bool& stale) {
+    (void)width, (void)height, (void)pitch, (void)stale;
+    return nullptr;
+  }
+  // Shows the frame composed into framePixels; changed as for present.
+  virtual void presentInPlace(const RECT& changed) { (void)changed; }
   // Milliseconds of a monotonic clock.
   virtual uint64_t now() = 0;
 };

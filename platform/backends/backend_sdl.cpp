@@ -3,10 +3,10 @@
 //
 // Implemented:
 //   - A resizable window of the device screen times the scale, with the title, class names and
-//     icon it was made with. The part of each frame that changed is copied into the window's
-//     own surface (row by row at scale 1, nearest-neighbour scaled otherwise) and that
-//     rectangle shown with SDL_UpdateWindowSurfaceRects: no renderer, so no GL start-up (tens
-//     of ms).
+//     icon it was made with. At scale 1 the screen composes each frame straight into the
+//     window's own surface; otherwise the part that changed is copied into it, nearest-neighbour
+//     scaled. That rectangle is shown with SDL_UpdateWindowSurfaceRects: no renderer, so no GL
+//     start-up (tens of ms).
 //   - The window opens centred in the usable area of the display under the pointer, with the
 //     window manager's borders inside it too; a scale that does not fit is lowered to the
 //     largest that does (window_fit.h), with one line on standard error. It cannot be made
@@ -122,6 +122,11 @@ constexpr uint64_t kMinGuardUs = 2000;
 constexpr uint64_t kMaxGuardUs = 50 * 1000;
 
 
+// True for 32-bit pixels laid out as the frame's.
+bool isXrgb(const SDL_PixelFormat* f) {
+  return f->BytesPerPixel == 4 && f->Rmask == 0xFF0000 && f->Gmask == 0xFF00 && f->Bmask == 0xFF;
+}
+
 // Copies the part changed of frame (frame pixels) into dst, each frame pixel becoming scale x
 // scale window pixels (nearest neighbour); with whole, all of dst, black beyond the scaled
 // frame. At scale 1 rows are copied as they are. Returns the window rectangle written.
@@ -134,9 +139,7 @@ SDL_Rect copyScaled(const Surface& frame, SDL_Surface* dst, double scale,
   const int shownW = std::min(W, int(std::ceil(frame.width * scale)));
   const int shownH = std::min(H, int(std::ceil(frame.height * scale)));
   const SDL_PixelFormat* f = dst->format;
-  const bool xrgb = f->BytesPerPixel == 4 && f->Rmask == 0xFF0000 && f->Gmask == 0xFF00 &&
-                    f->Bmask == 0xFF;
-  if (!xrgb) {
+  if (!isXrgb(f)) {
     // Another layout: let SDL convert while it stretches.
     SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(
         const_cast<uint32_t*>(frame.pixels.data()), frame.width, frame.height, 32,
@@ -521,6 +524,33 @@ class SdlBackend : public Backend {
     const SDL_Rect written = copyScaled(frame, s.surface, s.scale, s.columns, changed, !s.shown);
     s.shown = true;
     if (written.w > 0 && written.h > 0) SDL_UpdateWindowSurfaceRects(s.window, &written, 1);
+  }
+
+  // At scale 1, a window surface of the frame's size and layout is composed into as it is.
+  uint32_t* framePixels(int width, int height, size_t& pitch, bool& stale) override {
+    SdlState& s = S();
+    std::string error;
+    if (!opened(error)) return nullptr;  // present passes it over; the next wait reports it
+    if (s.populating.joinable()) s.populating.join();
+    if (!s.window) return nullptr;
+    if (!s.surface) s.surface = SDL_GetWindowSurface(s.window);
+    const SDL_Surface* d = s.surface;
+    if (!d || s.scale != 1.0 || d->w != width || d->h != height || SDL_MUSTLOCK(d) ||
+        !isXrgb(d->format) || d->pitch % 4 != 0 || !d->pixels)
+      return nullptr;
+    pitch = size_t(d->pitch) / 4;
+    stale = !s.shown;
+    return static_cast<uint32_t*>(d->pixels);
+  }
+
+  void presentInPlace(const RECT& changed) override {
+    SdlState& s = S();
+    if (!s.window || !s.surface) return;
+    s.shown = true;
+    const RECT part = intersect(changed, RECT{0, 0, s.surface->w, s.surface->h});
+    if (isEmpty(part)) return;
+    const SDL_Rect r{part.left, part.top, part.right - part.left, part.bottom - part.top};
+    SDL_UpdateWindowSurfaceRects(s.window, &r, 1);
   }
 
   uint64_t now() override { return monotonicMicros() / 1000; }

@@ -35,6 +35,7 @@ struct ScreenState {
   Surface frame;              // the frame last composed and presented
   bool changed = false;       // markChanged() since the last frame
   RECT damage{0, 0, 0, 0};    // the part of the frame to compose again (screen coordinates)
+  bool frameBehind = false;   // the last frame was composed in the backend's pixels, not frame's
   unsigned frameNumber = 0;   // frames presented since the reset
   std::FILE* log = nullptr;   // the text log, opened at the first frame
   bool logFailed = false;     // opening or writing it failed: the log has stopped
@@ -68,9 +69,18 @@ HWND taskbarWindow() {
   return nullptr;
 }
 
+// Where a frame's pixels are composed: its own, or the backend's that it is shown from.
+struct Pixels {
+  uint32_t* at;
+  size_t pitch;  // pixels from one row to the next
+  uint32_t* row(LONG y) const { return at + size_t(y) * pitch; }
+};
+
 // Copies src with its top-left at (x, y) into dst, limited to clip (dst coordinates): the
-// pixels inside damage, and the text runs that start inside the copied area.
-void blit(Surface& dst, const Surface& src, int x, int y, const RECT& clip, const RECT& damage) {
+// pixels inside damage (into to, dst's pixels), and the text runs that start inside the copied
+// area.
+void blit(Surface& dst, Pixels to, const Surface& src, int x, int y, const RECT& clip,
+          const RECT& damage) {
   RECT area = intersect(RECT{x, y, x + src.width, y + src.height}, clip);
   area = intersect(area, RECT{0, 0, dst.width, dst.height});
   if (area.right <= area.left || area.bottom <= area.top) return;
@@ -81,8 +91,7 @@ void blit(Surface& dst, const Surface& src, int x, int y, const RECT& clip, cons
     for (int row = copied.top; row < copied.bottom; ++row) {
       const uint32_t* from =
           &src.pixels[size_t(row - y) * size_t(src.width) + size_t(copied.left - x)];
-      std::memcpy(&dst.pixels[size_t(row) * size_t(dst.width) + size_t(copied.left)], from,
-                  w * sizeof(uint32_t));
+      std::memcpy(to.row(row) + copied.left, from, w * sizeof(uint32_t));
     }
   }
   dst.dropRunsIn(area);
@@ -94,18 +103,18 @@ void blit(Surface& dst, const Surface& src, int x, int y, const RECT& clip, cons
   }
 }
 
-void composeWindow(Surface& frame, HWND w, const RECT& clip, const RECT& damage) {
+void composeWindow(Surface& frame, Pixels to, HWND w, const RECT& clip, const RECT& damage) {
   if (!w || w->destroyed || !w->visible) return;
   const RECT r = wm::screenRect(w);
-  blit(frame, w->surface, r.left, r.top, clip, damage);
+  blit(frame, to, w->surface, r.left, r.top, clip, damage);
   const RECT inner = intersect(r, clip);
-  for (HWND child : w->children) composeWindow(frame, child, inner, damage);
+  for (HWND child : w->children) composeWindow(frame, to, child, inner, damage);
 }
 
 // Fills with black the pixels of area that none of covers (rectangles inside the frame) will
 // be copied over: the frame is cut into bands between the covers' top and bottom edges, and
 // in each band the gaps between the covers that span it are filled.
-void fillUncovered(Surface& frame, const RECT& area, const std::vector<RECT>& covers) {
+void fillUncovered(Pixels to, const RECT& area, const std::vector<RECT>& covers) {
   std::vector<LONG> edges{area.top, area.bottom};
   for (const RECT& c : covers)
     for (LONG y : {c.top, c.bottom})
@@ -114,10 +123,7 @@ void fillUncovered(Surface& frame, const RECT& area, const std::vector<RECT>& co
   edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
   std::vector<std::pair<LONG, LONG>> spans;
   auto fill = [&](LONG top, LONG bottom, LONG left, LONG right) {
-    for (LONG y = top; y < bottom; ++y) {
-      uint32_t* row = frame.pixels.data() + size_t(y) * size_t(frame.width);
-      fillPixels(row + left, size_t(right - left), 0u);
-    }
+    for (LONG y = top; y < bottom; ++y) fillPixels(to.row(y) + left, size_t(right - left), 0u);
   };
   for (size_t i = 0; i + 1 < edges.size(); ++i) {
     const LONG top = edges[i], bottom = edges[i + 1];
@@ -310,16 +316,26 @@ void presentIfChanged() {
     damage = all;
   }
   frame.runs.clear();
+  // Composed where the backend shows it from, when it can: no copy of the frame to present.
+  size_t pitch = 0;
+  bool stale = false;
+  uint32_t* inPlace = backend().framePixels(w, h, pitch, stale);
+  if (inPlace ? stale : s.frameBehind) damage = all;
+  const Pixels to = inPlace ? Pixels{inPlace, pitch} : Pixels{frame.pixels.data(), size_t(w)};
 
   const RECT bar{0, 0, w, kTaskbarHeight};
   if (drawTaskbar(w)) damage = unite(damage, bar);
   if (isEmpty(damage)) damage = RECT{0, 0, 0, 0};
   // Below everything the screen is black, as where no window covers it.
-  fillUncovered(frame, damage, coversOf(damage, s.taskbar));
-  blit(frame, s.taskbar, 0, 0, bar, damage);
-  for (HWND win : wm::zOrder()) composeWindow(frame, win, all, damage);
+  fillUncovered(to, damage, coversOf(damage, s.taskbar));
+  blit(frame, to, s.taskbar, 0, 0, bar, damage);
+  for (HWND win : wm::zOrder()) composeWindow(frame, to, win, all, damage);
 
-  backend().present(frame, damage);
+  if (inPlace)
+    backend().presentInPlace(damage);
+  else
+    backend().present(frame, damage);
+  s.frameBehind = inPlace != nullptr;
   writeLogLine(frame, ++s.frameNumber);
   if (trace::enabled()) trace::note("frame", std::to_string(s.frameNumber));
 }

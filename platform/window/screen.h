@@ -17,7 +17,8 @@ void markChanged(HWND w, const RECT& r);
 // runs whole), presents it through the backend with the changed rectangle and writes its
 // text-log line. The message loop calls this before it waits for input.
 void presentIfChanged();
-// The frame last presented (its runs in screen coordinates).
+// The frame last presented (its runs in screen coordinates); its pixels only when the backend
+// took it through present, not composed in place.
 const Surface& lastFrame();
 // Screen size in device pixels.
 int width();
