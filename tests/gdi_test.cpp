@@ -330,6 +330,7 @@ TEST_F(GdiTest, DrawingThatSkipsPlainPixelsLeavesWhatFullDrawingLeaves) {
     const int mode = pick(2) ? OPAQUE : TRANSPARENT, sx = pick(20) - 4, sy = pick(20) - 4;
     const wchar_t* text = texts[pick(4)];
     const bool whole = pick(3) == 0;
+    const int narrow = pick(2) ? pick(24) : -1;  // text clipped short of its end, at times
     for (World* w : {&tracked, &full}) {
       HDC d = w->dcs[to];
       HBRUSH brush = CreateSolidBrush(a);
@@ -348,6 +349,7 @@ TEST_F(GdiTest, DrawingThatSkipsPlainPixelsLeavesWhatFullDrawingLeaves) {
           SetBkColor(d, b);
           SetBkMode(d, mode);
           RECT box = r;
+          if (narrow >= 0) box.right = box.left + narrow;
           DrawTextW(d, text, -1, &box, 0);
           break;
         }
