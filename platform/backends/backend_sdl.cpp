@@ -361,7 +361,10 @@ class SdlBackend : public Backend {
     const bool onX11 = driverAsked ? std::strcmp(std::getenv("SDL_VIDEODRIVER"), "x11") == 0
                                    : nonEmpty(std::getenv("DISPLAY"));
     s.openError.clear();
-    s.opening = std::thread([this] { S().openError = open(); });
+    s.opening = std::thread([this] {
+      S().openError = open();
+      SDL_TLSCleanup();  // what SDL keeps for a thread it did not make (its error text)
+    });
     if (!onX11) return opened(error);
     return true;
   }
