@@ -218,6 +218,16 @@ class SdlWindowTest : public ::testing::Test {
     ASSERT_GT(app, 0);
   }
 
+  // Starts the program with options and waits for its title frame (seen as in waitFrame);
+  // returns its window, focused, or an empty string.
+  std::string startFocused(const std::vector<std::string>& options, size_t& seen) {
+    startApp(options);
+    if (!waitFrame([](const ShownFrame& f) { return f.has("MENU"); }, seen)) return {};
+    const std::string window = findWindow();
+    if (!window.empty()) xdotool("windowfocus --sync " + window);
+    return window;
+  }
+
   // Ends the program started last (as if killed) and returns the lines of its standard error.
   std::vector<std::string> stopApp() {
     if (app > 0 && waitFor(app, 0) == -1) {
@@ -382,12 +392,9 @@ TEST_F(SdlWindowTest, FramesComposedInTheWindowAtScaleOneAreTheHeadlessFrames) {
   fs::remove(shot);
   ASSERT_EQ(headless.size(), size_t(W) * H);
 
-  startApp({"--fixed-font"});
   size_t seen = 0;
-  ASSERT_NE(waitFrame([](const ShownFrame& f) { return f.has("MENU"); }, seen), nullptr);
-  const std::string window = findWindow();
-  ASSERT_FALSE(window.empty());
-  xdotool("windowfocus --sync " + window);
+  const std::string window = startFocused({"--fixed-font"}, seen);
+  ASSERT_FALSE(window.empty()) << "no title frame, or no window";
   xdotool("key F2");
   ASSERT_NE(waitFrame([](const ShownFrame& f) { return f.has("単語ファイル"); }, seen), nullptr);
   xdotool("key Escape");
@@ -480,12 +487,9 @@ TEST_F(SdlWindowTest, WheelAndPageKeysScrollALongAnswer) {
   std::ofstream(folder + "/1long.txt", std::ios::binary)
       << toShiftJis("long,長い答え," + explanation + "\n");
   std::ofstream(folder + "/2other.txt", std::ios::binary) << toShiftJis("a,b,c\n");
-  startApp({"--fixed-font"});
   size_t seen = 0;
-  ASSERT_NE(waitFrame([](const ShownFrame& f) { return f.has("MENU"); }, seen), nullptr);
-  const std::string window = findWindow();
-  ASSERT_FALSE(window.empty());
-  xdotool("windowfocus --sync " + window);
+  const std::string window = startFocused({"--fixed-font"}, seen);
+  ASSERT_FALSE(window.empty()) << "no title frame, or no window";
   xdotool("mousemove --window " + window + " 240 320");
 
   auto step = [&](const std::string& input, const std::function<bool(const ShownFrame&)>& ok) {
