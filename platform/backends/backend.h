@@ -50,7 +50,7 @@ class Backend {
   // the events that arrive until then (several at once when they came together).
   virtual WaitResult waitInput(uint64_t deadline, std::vector<InputEvent>& out,
                                std::string& error) = 0;
-  // Shows a composed frame of the device screen: the only way a frame reaches the backend.
+  // Shows a composed frame of the device screen (when it was not composed in framePixels).
   // changed holds every pixel that differs from the frame presented before (the whole frame
   // the first time and whenever its size changes); a backend may copy and show only that part.
   virtual void present(const Surface& frame, const RECT& changed) = 0;
