@@ -44,7 +44,7 @@ struct PixelAllocator {
 //
 // A surface made by resize also knows where it was drawn on: every pixel outside ink is plain,
 // the colour it was made or last wholly filled with. A fill of that colour then rewrites only
-// ink, and a copy between two such surfaces compares only the rows either has drawn on. Whoever
+// ink, and a copy between two such surfaces compares only the part either has drawn on. Whoever
 // writes pixels says where with inked(); a surface whose pixels are written otherwise (the
 // screen's frame, a test's) is left with plainKnown false, and nothing is assumed of it.
 struct Surface {
