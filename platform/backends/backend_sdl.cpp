@@ -121,7 +121,6 @@ bool nonEmpty(const char* s) { return s && *s; }
 constexpr uint64_t kMinGuardUs = 2000;
 constexpr uint64_t kMaxGuardUs = 50 * 1000;
 
-
 // True for 32-bit pixels laid out as the frame's.
 bool isXrgb(const SDL_PixelFormat* f) {
   return f->BytesPerPixel == 4 && f->Rmask == 0xFF0000 && f->Gmask == 0xFF00 && f->Bmask == 0xFF;
@@ -383,6 +382,83 @@ class SdlBackend : public Backend {
     // after stop; a later start initialises SDL again as usual.
   }
 
+  WaitResult waitInput(uint64_t deadline, std::vector<InputEvent>& out,
+                       std::string& error) override {
+    SdlState& s = S();
+    if (!opened(error)) return WaitResult::Failed;
+    if (s.populating.joinable()) s.populating.join();  // events may replace the surface
+    const size_t before = out.size();
+    // The deadline is a millisecond of now(): it has come at the first microsecond of it.
+    const uint64_t deadlineUs = deadline == kNoDeadline ? kNoDeadline : deadline * 1000;
+    SDL_Event e;
+    while (out.size() == before) {
+      const uint64_t start = monotonicMicros();
+      if (start >= deadlineUs) break;
+      const uint64_t remaining = deadlineUs - start;
+      bool got;
+      if (deadline == kNoDeadline) {
+        got = SDL_WaitEvent(&e) == 1;
+      } else if (remaining >= s.guardUs + 1000) {
+        // Wait for events in whole milliseconds, waking early by the lateness seen so far.
+        const uint64_t timeoutMs = std::min<uint64_t>((remaining - s.guardUs) / 1000, 60 * 1000);
+        got = SDL_WaitEventTimeout(&e, int(timeoutMs)) == 1;
+        if (!got) {
+          const uint64_t due = start + timeoutMs * 1000;
+          const uint64_t late = std::max<uint64_t>(monotonicMicros(), due) - due;
+          // Follow lateness up at once, down slowly; never less than kMinGuardUs of room.
+          s.guardUs = late + 500 > s.guardUs ? std::min<uint64_t>(late + 500, kMaxGuardUs)
+                                             : std::max<uint64_t>(s.guardUs - 50, kMinGuardUs);
+        }
+      } else {
+        // The last fraction: one sleep to the deadline itself. (Waking often to look for input
+        // would cost the wake at the deadline its promptness on a busy machine; input that comes
+        // meanwhile waits these few milliseconds.)
+        got = SDL_PollEvent(&e) == 1;
+        if (!got) sleepUntilMicros(deadlineUs);
+      }
+      if (!got) continue;
+      translate(e, out);
+      // Take what arrived together with it.
+      while (SDL_PollEvent(&e) == 1) translate(e, out);
+    }
+    return WaitResult::Input;
+  }
+
+  void present(const Surface& frame, const RECT& changed) override {
+    SdlState& s = S();
+    if (!drawableSurface() || frame.width <= 0 || frame.height <= 0 ||
+        frame.pixels.size() < size_t(frame.width) * size_t(frame.height))
+      return;
+    // A surface that has not shown a frame yet (a new window, a new size) takes all of it.
+    const SDL_Rect written = copyScaled(frame, s.surface, s.scale, s.columns, changed, !s.shown);
+    s.shown = true;
+    if (written.w > 0 && written.h > 0) SDL_UpdateWindowSurfaceRects(s.window, &written, 1);
+  }
+
+  // At scale 1, a window surface of the frame's size and layout is composed into as it is.
+  uint32_t* framePixels(int width, int height, size_t& pitch, bool& stale) override {
+    SdlState& s = S();
+    const SDL_Surface* d = drawableSurface();
+    if (!d || s.scale != 1.0 || d->w != width || d->h != height || SDL_MUSTLOCK(d) ||
+        !isXrgb(d->format) || d->pitch % 4 != 0 || !d->pixels)
+      return nullptr;
+    pitch = size_t(d->pitch) / 4;
+    stale = !s.shown;
+    return static_cast<uint32_t*>(d->pixels);
+  }
+
+  void presentInPlace(const RECT& changed) override {
+    SdlState& s = S();
+    if (!s.window || !s.surface) return;
+    s.shown = true;
+    const RECT part = intersect(changed, RECT{0, 0, s.surface->w, s.surface->h});
+    if (isEmpty(part)) return;
+    const SDL_Rect r{part.left, part.top, part.right - part.left, part.bottom - part.top};
+    SDL_UpdateWindowSurfaceRects(s.window, &r, 1);
+  }
+
+  uint64_t now() override { return monotonicMicros() / 1000; }
+
  private:
   // Waits for the window to be open and puts the environment back; false with the reason in
   // error when it could not be opened.
@@ -396,6 +472,18 @@ class SdlBackend : public Backend {
     if (s.openError.empty()) return true;
     error = s.openError;
     return false;
+  }
+
+  // The window's surface to draw into, once the window is open and the surface's pages are
+  // made; null without one (a window that could not be opened is the next wait's failure).
+  SDL_Surface* drawableSurface() {
+    SdlState& s = S();
+    std::string error;
+    if (!opened(error)) return nullptr;
+    if (s.populating.joinable()) s.populating.join();
+    if (!s.window) return nullptr;
+    if (!s.surface) s.surface = SDL_GetWindowSurface(s.window);
+    return s.surface;
   }
 
   // Starts SDL and opens the window: what start does once the environment is set. Returns why
@@ -469,96 +557,6 @@ class SdlBackend : public Backend {
     return {};
   }
 
- public:
-
-  WaitResult waitInput(uint64_t deadline, std::vector<InputEvent>& out,
-                       std::string& error) override {
-    SdlState& s = S();
-    if (!opened(error)) return WaitResult::Failed;
-    if (s.populating.joinable()) s.populating.join();  // events may replace the surface
-    const size_t before = out.size();
-    // The deadline is a millisecond of now(): it has come at the first microsecond of it.
-    const uint64_t deadlineUs = deadline == kNoDeadline ? kNoDeadline : deadline * 1000;
-    SDL_Event e;
-    while (out.size() == before) {
-      const uint64_t start = monotonicMicros();
-      if (start >= deadlineUs) break;
-      const uint64_t remaining = deadlineUs - start;
-      bool got;
-      if (deadline == kNoDeadline) {
-        got = SDL_WaitEvent(&e) == 1;
-      } else if (remaining >= s.guardUs + 1000) {
-        // Wait for events in whole milliseconds, waking early by the lateness seen so far.
-        const uint64_t timeoutMs = std::min<uint64_t>((remaining - s.guardUs) / 1000, 60 * 1000);
-        got = SDL_WaitEventTimeout(&e, int(timeoutMs)) == 1;
-        if (!got) {
-          const uint64_t due = start + timeoutMs * 1000;
-          const uint64_t late = std::max<uint64_t>(monotonicMicros(), due) - due;
-          // Follow lateness up at once, down slowly; never less than kMinGuardUs of room.
-          s.guardUs = late + 500 > s.guardUs ? std::min<uint64_t>(late + 500, kMaxGuardUs)
-                                             : std::max<uint64_t>(s.guardUs - 50, kMinGuardUs);
-        }
-      } else {
-        // The last fraction: one sleep to the deadline itself. (Waking often to look for input
-        // would cost the wake at the deadline its promptness on a busy machine; input that comes
-        // meanwhile waits these few milliseconds.)
-        got = SDL_PollEvent(&e) == 1;
-        if (!got) sleepUntilMicros(deadlineUs);
-      }
-      if (!got) continue;
-      translate(e, out);
-      // Take what arrived together with it.
-      while (SDL_PollEvent(&e) == 1) translate(e, out);
-    }
-    return WaitResult::Input;
-  }
-
-  void present(const Surface& frame, const RECT& changed) override {
-    SdlState& s = S();
-    std::string error;
-    if (!opened(error)) return;  // the next wait for input reports it
-    if (s.populating.joinable()) s.populating.join();
-    if (!s.window) return;
-    if (!s.surface) s.surface = SDL_GetWindowSurface(s.window);
-    if (!s.surface || frame.width <= 0 || frame.height <= 0 ||
-        frame.pixels.size() < size_t(frame.width) * size_t(frame.height))
-      return;
-    // A surface that has not shown a frame yet (a new window, a new size) takes all of it.
-    const SDL_Rect written = copyScaled(frame, s.surface, s.scale, s.columns, changed, !s.shown);
-    s.shown = true;
-    if (written.w > 0 && written.h > 0) SDL_UpdateWindowSurfaceRects(s.window, &written, 1);
-  }
-
-  // At scale 1, a window surface of the frame's size and layout is composed into as it is.
-  uint32_t* framePixels(int width, int height, size_t& pitch, bool& stale) override {
-    SdlState& s = S();
-    std::string error;
-    if (!opened(error)) return nullptr;  // present passes it over; the next wait reports it
-    if (s.populating.joinable()) s.populating.join();
-    if (!s.window) return nullptr;
-    if (!s.surface) s.surface = SDL_GetWindowSurface(s.window);
-    const SDL_Surface* d = s.surface;
-    if (!d || s.scale != 1.0 || d->w != width || d->h != height || SDL_MUSTLOCK(d) ||
-        !isXrgb(d->format) || d->pitch % 4 != 0 || !d->pixels)
-      return nullptr;
-    pitch = size_t(d->pitch) / 4;
-    stale = !s.shown;
-    return static_cast<uint32_t*>(d->pixels);
-  }
-
-  void presentInPlace(const RECT& changed) override {
-    SdlState& s = S();
-    if (!s.window || !s.surface) return;
-    s.shown = true;
-    const RECT part = intersect(changed, RECT{0, 0, s.surface->w, s.surface->h});
-    if (isEmpty(part)) return;
-    const SDL_Rect r{part.left, part.top, part.right - part.left, part.bottom - part.top};
-    SDL_UpdateWindowSurfaceRects(s.window, &r, 1);
-  }
-
-  uint64_t now() override { return monotonicMicros() / 1000; }
-
- private:
   // The usable area (without panels and docks) of the display under the pointer, else of the
   // first display. False when SDL knows no display's bounds.
   static bool usableArea(Area& out) {
