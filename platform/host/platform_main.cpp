@@ -245,9 +245,11 @@ int PlatformMain(int argc, char** argv, const PlatformApp& app) {
     if (!s.headless) {
       if (!s.fixedFont) plat::findTextFont();
       const size_t frameBytes = size_t(s.screenWidth) * size_t(s.screenHeight) * 4;
-      ahead = std::jthread([frameBytes, font = !s.fixedFont] {
+      ahead = std::jthread([frameBytes, font = !s.fixedFont, scale = s.scale] {
         if (font) plat::openTextFont();
-        plat::preparePixels(frameBytes, 3);  // the main window, its back buffer, the frame
+        // The main window, its back buffer, and the frame when it is not composed in the
+        // window's own pixels (it is at scale 1).
+        plat::preparePixels(frameBytes, scale == 1.0 ? 2 : 3);
       });
     }
     if (std::string error; !plat::backend().start(error)) return fail(error);

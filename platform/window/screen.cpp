@@ -32,7 +32,8 @@ namespace plat {
 namespace {
 
 struct ScreenState {
-  Surface frame;              // the frame last composed and presented
+  Surface frame;              // the frame last composed and presented (no pixels while it is
+                              // composed in the backend's)
   bool changed = false;       // markChanged() since the last frame
   RECT damage{0, 0, 0, 0};    // the part of the frame to compose again (screen coordinates)
   bool frameBehind = false;   // the last frame was composed in the backend's pixels, not frame's
@@ -308,19 +309,23 @@ void presentIfChanged() {
   Surface& frame = s.frame;
   RECT damage = intersect(s.damage, all);
   s.damage = RECT{0, 0, 0, 0};
-  if (frame.width != w || frame.height != h ||
-      frame.pixels.size() != size_t(w) * size_t(h)) {
-    frame.width = w;
-    frame.height = h;
-    frame.pixels.assign(size_t(w) * size_t(h), 0);
-    damage = all;
-  }
+  const bool resized = frame.width != w || frame.height != h;
+  frame.width = w;
+  frame.height = h;
   frame.runs.clear();
-  // Composed where the backend shows it from, when it can: no copy of the frame to present.
+  // Composed where the backend shows it from, when it can: no copy of the frame to present,
+  // and no pixels of the frame's own.
   size_t pitch = 0;
   bool stale = false;
   uint32_t* inPlace = backend().framePixels(w, h, pitch, stale);
-  if (inPlace ? stale : s.frameBehind) damage = all;
+  if (inPlace) {
+    if (stale || resized) damage = all;
+  } else if (resized || frame.pixels.size() != size_t(w) * size_t(h)) {
+    frame.pixels.assign(size_t(w) * size_t(h), 0);
+    damage = all;
+  } else if (s.frameBehind) {
+    damage = all;
+  }
   const Pixels to = inPlace ? Pixels{inPlace, pitch} : Pixels{frame.pixels.data(), size_t(w)};
 
   const RECT bar{0, 0, w, kTaskbarHeight};
