@@ -434,25 +434,14 @@ int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
   if (plat::isEmpty(r)) return 1;
   const uint32_t pixel = plat::toPixel(b->color);
   s->dropRunsIn(r);
-  if (s->plainKnown && s->plain == pixel) {
-    // Outside its ink the surface has this colour already.
-    const RECT inkFilled = plat::intersect(r, s->ink);
-    if (plat::isEmpty(inkFilled)) {
-      if (hdc->window) plat::screen::markChanged(hdc->window, RECT{0, 0, 0, 0});  // runs went
-      return 1;
-    }
-    fillSurface(*s, inkFilled, pixel);
-    if (plat::sameRect(inkFilled, s->ink)) s->wholly(pixel);
-    if (hdc->window) plat::screen::markChanged(hdc->window, inkFilled);
-    return 1;
-  }
-  fillSurface(*s, r, pixel);
-  if (plat::sameRect(r, RECT{0, 0, s->width, s->height})) {
-    s->wholly(pixel);
-    if (hdc->window) plat::screen::markChanged(hdc->window, r);
-  } else {
-    plat::gdi::drawn(hdc, r);
-  }
+  // Outside its ink a surface has its plain colour already: a fill of it rewrites the ink only.
+  const bool plainFill = s->plainKnown && s->plain == pixel;
+  if (plainFill) r = plat::intersect(r, s->ink);
+  // All that was not this colour is now: the surface is plain again.
+  const bool whole = plat::sameRect(r, plainFill ? s->ink : RECT{0, 0, s->width, s->height});
+  if (!plat::isEmpty(r)) fillSurface(*s, r, pixel);
+  plat::gdi::drawn(hdc, r);  // also when nothing was filled: the runs went
+  if (whole) s->wholly(pixel);
   return 1;
 }
 
