@@ -19,7 +19,6 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
-#include <type_traits>
 #include <utility>
 
 namespace plat {
@@ -44,22 +43,28 @@ struct FontFile {
   int index = 0;
 };
 
+// The calls of fontconfig used here: the member's name, and the library's.
+#define TAVELKO_FONTCONFIG_CALLS(X)         \
+  X(patternCreate, FcPatternCreate)         \
+  X(patternAddString, FcPatternAddString)   \
+  X(configSubstitute, FcConfigSubstitute)   \
+  X(defaultSubstitute, FcDefaultSubstitute) \
+  X(fontMatch, FcFontMatch)                 \
+  X(fontSort, FcFontSort)                   \
+  X(fontRenderPrepare, FcFontRenderPrepare) \
+  X(fontSetDestroy, FcFontSetDestroy)       \
+  X(patternDestroy, FcPatternDestroy)       \
+  X(patternGetCharSet, FcPatternGetCharSet) \
+  X(charSetHasChar, FcCharSetHasChar)       \
+  X(patternGetString, FcPatternGetString)   \
+  X(patternGetInteger, FcPatternGetInteger)
+
 // fontconfig, loaded only when the font cache has no answer: a start that finds the font in
 // the cache loads neither the library nor its configuration. Null when it cannot be loaded.
 struct Fontconfig {
-  decltype(&FcPatternCreate) patternCreate;
-  decltype(&FcPatternAddString) patternAddString;
-  decltype(&FcConfigSubstitute) configSubstitute;
-  decltype(&FcDefaultSubstitute) defaultSubstitute;
-  decltype(&FcFontMatch) fontMatch;
-  decltype(&FcFontSort) fontSort;
-  decltype(&FcFontRenderPrepare) fontRenderPrepare;
-  decltype(&FcFontSetDestroy) fontSetDestroy;
-  decltype(&FcPatternDestroy) patternDestroy;
-  decltype(&FcPatternGetCharSet) patternGetCharSet;
-  decltype(&FcCharSetHasChar) charSetHasChar;
-  decltype(&FcPatternGetString) patternGetString;
-  decltype(&FcPatternGetInteger) patternGetInteger;
+#define TAVELKO_FONTCONFIG_MEMBER(member, call) decltype(&call) member;
+  TAVELKO_FONTCONFIG_CALLS(TAVELKO_FONTCONFIG_MEMBER)
+#undef TAVELKO_FONTCONFIG_MEMBER
 };
 
 const Fontconfig* fontconfig() {
@@ -68,23 +73,11 @@ const Fontconfig* fontconfig() {
     if (!lib) return nullptr;
     static Fontconfig f;
     bool all = true;
-    auto load = [&](auto& fn, const char* name) {
-      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
-      all = all && fn;
-    };
-    load(f.patternCreate, "FcPatternCreate");
-    load(f.patternAddString, "FcPatternAddString");
-    load(f.configSubstitute, "FcConfigSubstitute");
-    load(f.defaultSubstitute, "FcDefaultSubstitute");
-    load(f.fontMatch, "FcFontMatch");
-    load(f.fontSort, "FcFontSort");
-    load(f.fontRenderPrepare, "FcFontRenderPrepare");
-    load(f.fontSetDestroy, "FcFontSetDestroy");
-    load(f.patternDestroy, "FcPatternDestroy");
-    load(f.patternGetCharSet, "FcPatternGetCharSet");
-    load(f.charSetHasChar, "FcCharSetHasChar");
-    load(f.patternGetString, "FcPatternGetString");
-    load(f.patternGetInteger, "FcPatternGetInteger");
+#define TAVELKO_FONTCONFIG_LOAD(member, call)                      \
+  f.member = reinterpret_cast<decltype(&call)>(dlsym(lib, #call)); \
+  all = all && f.member;
+    TAVELKO_FONTCONFIG_CALLS(TAVELKO_FONTCONFIG_LOAD)
+#undef TAVELKO_FONTCONFIG_LOAD
     return all ? &f : nullptr;
   }();
   return fc;
