@@ -15,17 +15,9 @@
 
 namespace {
 
-// Never destroyed: the clean-up at exit still needs it.
-std::string& Folder() {
-  static std::string* folder = [] {
-    auto* made = new std::string(makeTempFolder("limits-fuzz"));
-    atexit([] {
-      remove((Folder() + "/tavelko.ini").c_str());
-      remove(Folder().c_str());
-    });
-    return made;
-  }();
-  return *folder;
+const std::string& Folder() {
+  static const std::string folder = makeTempFolderRemovedAtExit("limits-fuzz");
+  return folder;
 }
 
 void Check(const char* key, int32_t value) {

@@ -27,17 +27,9 @@ constexpr int32_t kSlots = 4;
 constexpr int32_t kNameLen = 16;
 constexpr uint32_t kSentinel = 0xA5A5A5A5;
 
-// Never destroyed: the clean-up at exit still needs it.
-std::string& Folder() {
-  static std::string* folder = [] {
-    auto* made = new std::string(makeTempFolder("loader-fuzz"));
-    atexit([] {
-      for (int i = 0; i < 3; ++i) remove((Folder() + "/b" + std::to_string(i) + ".txt").c_str());
-      remove(Folder().c_str());
-    });
-    return made;
-  }();
-  return *folder;
+const std::string& Folder() {
+  static const std::string folder = makeTempFolderRemovedAtExit("loader-fuzz");
+  return folder;
 }
 
 void WriteBook(int i, const uint8_t* data, size_t size) {

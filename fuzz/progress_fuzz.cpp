@@ -26,17 +26,10 @@ constexpr int32_t kSentinel = 0x5A5A5A5A;  // the spare flag entry, which nothin
 constexpr int32_t kScreens[] = {0, SCREEN_TITLE, SCREEN_LOADING, SCREEN_BOOKS,
                                 SCREEN_QUESTION, SCREEN_ANSWER, SCREEN_FINISHED, 3};
 
-// The program folder, made once and removed at exit. Never destroyed: the clean-up needs it.
+// The program folder, made once and removed at exit.
 const std::string& Folder() {
-  static std::string* folder = [] {
-    auto* made = new std::string(makeTempFolder("progress-fuzz"));
-    atexit([] {
-      remove((Folder() + "/tavelko.sav").c_str());
-      remove(Folder().c_str());
-    });
-    return made;
-  }();
-  return *folder;
+  static const std::string folder = makeTempFolderRemovedAtExit("progress-fuzz");
+  return folder;
 }
 
 void WriteSave(const uint8_t* data, size_t size) {

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 std::string makeTempFolder(const std::string& name) {
@@ -21,4 +22,16 @@ std::string makeTempFolder(const std::string& name) {
     std::abort();
   }
   return buffer.data();
+}
+
+std::string makeTempFolderRemovedAtExit(const std::string& name) {
+  // Never destroyed: the removal at exit still reads it.
+  static auto* folders = new std::vector<std::string>;
+  if (folders->empty())
+    std::atexit([] {
+      std::error_code ignored;
+      for (const std::string& f : *folders) std::filesystem::remove_all(f, ignored);
+    });
+  folders->push_back(makeTempFolder(name));
+  return folders->back();
 }
