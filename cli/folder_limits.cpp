@@ -10,16 +10,24 @@
 
 namespace {
 
+// The UTF-8 text as wide characters; empty when it is not UTF-8.
+std::wstring Wide(const std::string& utf8) {
+  std::wstring out;
+  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
+  if (n <= 0) return out;
+  out.resize(size_t(n));
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), out.data(), n);
+  return out;
+}
+
 // The folder's entries that the drill's book list looks at ("*.txt"), in its order.
 std::vector<std::wstring> ListedEntries(const std::string& folder) {
   std::vector<std::wstring> names;
   std::string pattern = folder + "/*.txt";
   for (char& c : pattern)
     if (c == '/') c = '\\';
-  const int n = MultiByteToWideChar(CP_UTF8, 0, pattern.c_str(), -1, nullptr, 0);
-  if (n <= 0) return names;
-  std::wstring wide(size_t(n), L'\0');
-  if (MultiByteToWideChar(CP_UTF8, 0, pattern.c_str(), -1, wide.data(), n) != n) return names;
+  const std::wstring wide = Wide(pattern);
+  if (wide.empty()) return names;
   WIN32_FIND_DATAW entry{};
   HANDLE search = FindFirstFileW(wide.c_str(), &entry);
   if (search == INVALID_HANDLE_VALUE) return names;
@@ -31,15 +39,6 @@ std::vector<std::wstring> ListedEntries(const std::string& folder) {
 
 // "1 book", "9 books".
 std::string books(size_t n) { return std::to_string(n) + (n == 1 ? " book" : " books"); }
-
-std::wstring Wide(const std::string& utf8) {
-  std::wstring out;
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
-  if (n <= 0) return out;
-  out.resize(size_t(n));
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), out.data(), n);
-  return out;
-}
 
 }  // namespace
 
