@@ -10,8 +10,10 @@
 // wordData is sized once per load from the sizes the listing recorded. A book is read only up to
 // its recorded size and never past the room left in wordData, so a file that grew, or a listing
 // made again during the load, cannot make the reader write past the buffer. Indexing stops at
-// mcount lines; the drill uses those.
+// mcount lines; the drill uses those. Each book's first block decides its encoding
+// (book_encoding.h), which its lines are converted with when shown.
 #include "books/loader.h"
+#include "books/book_encoding.h"
 #include "drill/missed_words.h"
 
 #include "app/context.h"
@@ -123,6 +125,7 @@ void OpenNext(HWND hwnd) {
     // bounds what is read.
     const bool listed = int64_t(slot) < int64_t(appContext.bookFound);
     job.bookLeft = listed ? uint32_t(bookFileSizes[slot]) : 0;
+    BeginBookText(job.textLen);
     appContext.loadStep = LOAD_READ;
     return;
   }
@@ -146,11 +149,13 @@ void ReadChunk() {
   if (ok && n > 0) {
     if (n > toRead) n = toRead;
     job.readBuf[n] = 0;
+    // The first block decides the book's encoding; a byte-order mark is no text.
+    const uint32_t mark = TakeFirstBlock(job.readBuf, n, job.bookLeft > n);
     // The chunk is appended as a string: a zero byte hides the rest of it, and the next chunk
     // follows the appended text directly.
     const size_t len = strnlen(reinterpret_cast<const char*>(job.readBuf), n);
-    std::memcpy(appContext.wordData + job.textLen, job.readBuf, len);
-    job.textLen += uint32_t(len);
+    std::memcpy(appContext.wordData + job.textLen, job.readBuf + mark, len - mark);
+    job.textLen += uint32_t(len - mark);
     job.bytesRead += n;
     job.bookLeft -= n;
     appContext.wordData[job.bytesRead] = 0;
@@ -234,6 +239,7 @@ void ReleaseWordData() {
   appContext.wordData = nullptr;
   appContext.wordDataLen = 0;
   appContext.wordCount = 0;
+  ForgetBookEncodings();
 }
 
 void CALLBACK LoadTick(HWND hwnd, UINT, UINT_PTR, DWORD) {

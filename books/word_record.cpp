@@ -5,9 +5,11 @@
 // Only the first two ASCII commas separate; the explanation keeps any further commas and the
 // carriage return of a CR LF line. The work buffer holds qlen characters and a terminator that
 // is never overwritten, so the searches stay inside the one line. Every block is cut to the
-// caller's capacity.
+// caller's capacity. A line is converted in the encoding of the book it starts in: UTF-8 or the
+// program's code page (book_encoding.h).
 #include "app/context.h"
 #include "app/fatal.h"
+#include "books/book_encoding.h"
 #include "books/word_record.h"
 
 #include <cwchar>
@@ -59,7 +61,7 @@ WCHAR* ConvertLine(uint32_t index, bool& converted) {
   while (count < avail && line[count] != '\0' && line[count] != '\n') ++count;
   if (count < avail && line[count] == '\n') ++count;
   if (count == 0 || qlen == 0 || count > size_t(INT32_MAX)) return work;
-  converted = MultiByteToWideChar(CP_ACP, 0, line, int(count), work, int(qlen)) != 0;
+  converted = MultiByteToWideChar(CodePageAt(offset), 0, line, int(count), work, int(qlen)) != 0;
   if (!converted) work[0] = L'\0';
   return work;
 }

@@ -1,5 +1,6 @@
 // The loader, tick by tick: the steps each book takes, the text and index it leaves, the
 // messages that end a load early and its fatal reports.
+#include "books/book_encoding.h"
 #include "books/book_list.h"
 #include "books/loader.h"
 #include "books/word_record.h"
@@ -430,6 +431,89 @@ TEST_F(LoaderTest, SampleBooksLoadEveryLineAsAWord) {
     if (a.back() == L'\r') sawCarriageReturn = true;
   }
   EXPECT_TRUE(sawCarriageReturn);
+}
+
+struct DecisionCase {
+  const char* name;
+  std::string block;
+  bool more;  // the book goes on after the block
+  UINT codePage;
+  uint32_t mark;
+};
+
+TEST(BookEncodingTest, TheFirstBlockDecides) {
+  const std::string inu = "\xE7\x8A\xAC";  // 犬 in UTF-8
+  const DecisionCase cases[] = {
+      {"a mark makes UTF-8, and is no text", "\xEF\xBB\xBF" "a,b,\n", false, CP_UTF8, 3},
+      {"a mark alone", "\xEF\xBB\xBF", false, CP_UTF8, 3},
+      {"ASCII alone stays in the code page", "apple,b,c\n", true, CP_ACP, 0},
+      {"valid UTF-8 beyond ASCII", inu + ",inu,\n", false, CP_UTF8, 0},
+      {"Shift_JIS", "\x8C\xA2,\x82\xA2\x82\xCA,\n", false, CP_ACP, 0},
+      {"a character cut at the block's end, the book going on", "a," + inu.substr(0, 2), true,
+       CP_UTF8, 0},
+      {"a four-byte character cut after its lead byte", "a," + inu + "\xF0", true, CP_UTF8, 0},
+      {"the same cut at the book's end is no UTF-8", "a," + inu.substr(0, 2), false, CP_ACP, 0},
+      {"a byte that starts no character at the end", "a," + inu + "\xFF", true, CP_ACP, 0},
+      {"a continuation byte alone at the end", "a,\x82", true, CP_ACP, 0},
+      {"an overlong form", "a,\xC0\xAF,\n", false, CP_ACP, 0},
+      {"a surrogate", "a,\xED\xA0\x80,\n", false, CP_ACP, 0},
+  };
+  for (const DecisionCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const BookEncoding e = DecideBookEncoding(reinterpret_cast<const uint8_t*>(c.block.data()),
+                                              c.block.size(), c.more);
+    EXPECT_EQ(e.codePage, c.codePage);
+    EXPECT_EQ(e.markLength, c.mark);
+  }
+}
+
+// Shift_JIS, UTF-8 and UTF-8 with a mark selected together: each line shows in its own book's
+// encoding, and the mark is not in the text.
+TEST_F(LoaderTest, EachBookIsReadInItsOwnEncoding) {
+  // 1021 bytes of ASCII and 犬 across the end of the first block: the cut character counts.
+  const std::string cut = std::string(1019, 'x') + "\n" + "\xE7\x8A\xAC" + ",inu,\n";
+  ASSERT_EQ(cut.substr(1020, 4), "\xE7\x8A\xAC,");
+  Books({{"a-sjis.txt", "\x8C\xA2,\x82\xA2\x82\xCA,dog\n"},
+         {"b-utf8.txt", "Stra\xC3\x9F" "e,\xEA\xB8\xB8,street\n"},
+         {"c-mark.txt", "\xEF\xBB\xBF" "\xE7\x8C\xAB,\xE3\x81\xAD\xE3\x81\x93,cat\n"},
+         {"d-cut.txt", cut}});
+  Select({0, 1, 2, 3});
+  Start();
+  Run();
+  ASSERT_EQ(appContext.screen, SCREEN_QUESTION);
+  EXPECT_EQ(Text().find("\xEF\xBB\xBF"), std::string::npos);
+  ASSERT_EQ(appContext.wordCount, 5u);
+  std::vector<WCHAR> buf(200);
+  auto question = [&](uint32_t i) {
+    GetQuestionText(i, buf.data(), uint32_t(buf.size()));
+    return std::wstring(buf.data());
+  };
+  auto answer = [&](uint32_t i) {
+    GetAnswerText(i, buf.data(), uint32_t(buf.size()));
+    return std::wstring(buf.data());
+  };
+  EXPECT_EQ(question(0), L"【問題】\n犬");
+  EXPECT_EQ(answer(0), L"【回答】\nいぬ\n【説明】\ndog");
+  EXPECT_EQ(question(1), L"【問題】\nStraße");
+  EXPECT_EQ(answer(1), L"【回答】\n길\n【説明】\nstreet");
+  EXPECT_EQ(question(2), L"【問題】\n猫");
+  EXPECT_EQ(question(4), L"【問題】\n犬");
+}
+
+// The program's code page still names the books that are not UTF-8.
+TEST_F(LoaderTest, BooksThatAreNotUtf8TakeTheProgramsCodePage) {
+  plat::settings().codePage = 1252;
+  Books({{"a.txt", "caf\xE9,coffee,\n"}, {"b.txt", "\xE7\x8A\xAC,inu,\n"}});
+  Select({0, 1});
+  Start();
+  Run();
+  ASSERT_EQ(appContext.wordCount, 2u);
+  std::vector<WCHAR> buf(200);
+  GetQuestionText(0, buf.data(), uint32_t(buf.size()));
+  EXPECT_STREQ(buf.data(), L"【問題】\ncafé");
+  GetQuestionText(1, buf.data(), uint32_t(buf.size()));
+  EXPECT_STREQ(buf.data(), L"【問題】\n犬");
+  plat::settings().codePage = 932;
 }
 
 // The end of a load on the main window, with its back buffer: it composes the next screen as
