@@ -98,8 +98,9 @@ bool WriteBook(const std::string& path, std::string_view bytes, std::string& err
   return true;
 }
 
-std::string KeptBookProblem(const std::string& folder, const std::string& book) {
+bool BookIsFree(const std::string& folder, const std::string& book, std::string& error) {
   struct stat st{};
-  if (lstat((folder + "/" + book).c_str(), &st) != 0) return {};
-  return book + " is already a book in " + folder + " (--force replaces it)";
+  if (lstat((folder + "/" + book).c_str(), &st) != 0) return true;
+  error = book + " is already a book in " + folder + " (--force replaces it)";
+  return false;
 }

@@ -29,6 +29,7 @@ class BookEncoder {
 // what was there before (or nothing). False with the reason in error.
 bool WriteBook(const std::string& path, std::string_view bytes, std::string& error);
 
-// Without --force a book already in the folder is kept: the line that says so ("NAME.txt is
-// already a book in FOLDER (--force replaces it)"), or empty when there is no such file.
-std::string KeptBookProblem(const std::string& folder, const std::string& book);
+// Without --force a book already in the folder is kept: false when folder holds an entry called
+// book, with the line that says so in error ("NAME.txt is already a book in FOLDER (--force
+// replaces it)").
+bool BookIsFree(const std::string& folder, const std::string& book, std::string& error);

@@ -10,24 +10,8 @@
 
 namespace {
 
-constexpr const char* kImportOptions[] = {"--from"};
-constexpr const char* kMissedOptions[] = {"--name"};
-
-constexpr Command kCommands[] = {
-    {"import", "tavelko import [--dir DIR] [--codepage N] [--from ENC] [--force] FILE...",
-     "turn word lists (tab-separated, CSV, flash-card exports) into word books",
-     "  --dir DIR     the program folder the books go to (default: the drill's)\n"
-     "  --codepage N  the books' code page (default 932, Shift_JIS; 65001 for UTF-8)\n"
-     "  --from ENC    the lists' encoding, any name of iconv -l (default: from their bytes)\n"
-     "  --force       replace a book of the same name\n",
-     kDirOption | kCodePageOption | kForceOption, kImportOptions, 1, RunImport},
-    {"missed", "tavelko missed [--dir DIR] [--name NAME] [--force]",
-     "write the words missed in the last drill as a word book",
-     "  --dir DIR     the program folder of the drill (default: the drill's)\n"
-     "  --name NAME   the book's name (default missed-YYYY-MM-DD, today)\n"
-     "  --force       replace a book of the same name\n",
-     kDirOption | kForceOption, kMissedOptions, 0, RunMissed},
-};
+// The commands, in the order --help lists them; each is defined beside its Run function.
+const Command* const kCommands[] = {&kImportCommand, &kMissedCommand};
 
 // A code page number: whole decimal, 1 to 65535.
 bool parseCodePage(const std::string& s, unsigned& out) {
@@ -47,12 +31,12 @@ const std::string* CommandArgs::value(const char* name) const {
   return nullptr;
 }
 
-std::span<const Command> Commands() { return kCommands; }
+std::span<const Command* const> Commands() { return kCommands; }
 
 const Command* FindCommand(const char* name) {
   if (!name) return nullptr;
-  for (const Command& c : kCommands)
-    if (std::strcmp(c.name, name) == 0) return &c;
+  for (const Command* c : kCommands)
+    if (std::strcmp(c->name, name) == 0) return c;
   return nullptr;
 }
 
@@ -128,11 +112,11 @@ int RunCommand(const Command& command, int argc, char** argv) {
 
 void AppendCommandsHelp(std::string& out) {
   out += "\nCommands, without a window (tavelko COMMAND --help for more):\n";
-  for (const Command& c : kCommands) {
+  for (const Command* c : kCommands) {
     out += "  ";
-    out += c.usage;
+    out += c->usage;
     out += "\n      ";
-    out += c.summary;
+    out += c->summary;
     out += '\n';
   }
 }

@@ -6,6 +6,10 @@
 // --codepage N (the books' code page), --force (replace an existing book). A command may take
 // options of its own with a value (import's --from ENC). A usage error is one line on standard
 // error and exit status 2.
+//
+// Errors in cli/: a step that can fail returns bool and, when false, one line saying why in its
+// std::string& error (without the program's or the command's name, which the caller puts before
+// it); problems that do not stop a step are lines of a std::vector<std::string>.
 #pragma once
 
 #include <span>
@@ -45,7 +49,7 @@ struct Command {
 };
 
 // The commands, in the order --help lists them.
-std::span<const Command> Commands();
+std::span<const Command* const> Commands();
 
 // The command called name; null when there is none.
 const Command* FindCommand(const char* name);
@@ -63,6 +67,8 @@ int RunCommand(const Command& command, int argc, char** argv);
 // Appends the commands' lines of tavelko --help to out.
 void AppendCommandsHelp(std::string& out);
 
-// The commands themselves, one file each.
-int RunImport(const CommandArgs& args);  // cli/import_command.cpp
-int RunMissed(const CommandArgs& args);  // cli/missed_command.cpp
+// Adding a command `foo`: write cli/foo_command.cpp with RunFoo and, beside it, kFooCommand (its
+// usage, summary and options); declare kFooCommand here and list &kFooCommand in kCommands
+// (cli/command_line.cpp). The list's order is the order of tavelko --help.
+extern const Command kImportCommand;  // cli/import_command.cpp
+extern const Command kMissedCommand;  // cli/missed_command.cpp

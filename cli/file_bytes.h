@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
-// The whole regular file at path (a POSIX path) into out. False with errno set when it cannot
-// be opened or read, is not a regular file (EISDIR), or holds more than limit bytes (EFBIG).
-bool ReadFileBytes(const std::string& path, std::string& out, size_t limit = SIZE_MAX);
+// The whole regular file at path (a POSIX path) into out. False when it cannot be opened or
+// read, is not a regular file (EISDIR), or holds more than limit bytes (EFBIG): error then says
+// why (the system's text for errno), and errno stays set for callers that word the cause.
+bool ReadFileBytes(const std::string& path, std::string& out, std::string& error,
+                   size_t limit = SIZE_MAX);

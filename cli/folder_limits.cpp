@@ -38,13 +38,13 @@ std::vector<std::wstring> ListedEntries(const std::string& folder) {
 }
 
 // "1 book", "9 books".
-std::string books(size_t n) { return std::to_string(n) + (n == 1 ? " book" : " books"); }
+std::string BookCount(size_t n) { return std::to_string(n) + (n == 1 ? " book" : " books"); }
 
 }  // namespace
 
 Limits ReadFolderLimits(const std::string& folder) {
-  std::string text;
-  if (!ReadFileBytes(folder + "/tavelko.ini", text)) text.clear();
+  std::string text, error;
+  if (!ReadFileBytes(folder + "/tavelko.ini", text, error)) text.clear();
   return ReadLimits(text.c_str());
 }
 
@@ -67,12 +67,12 @@ std::vector<std::string> ListingProblems(const std::string& folder, const std::s
   const bool there = at < entries.size() && entries[at] == name;
   const size_t slots = size_t(limits.bcount);
   if (at >= slots) {
-    problems.push_back(book + ": not listed: the book list shows the first " + books(slots) +
+    problems.push_back(book + ": not listed: the book list shows the first " + BookCount(slots) +
                        " by name (" + bcount + "), and " + std::to_string(at) +
                        (at == 1 ? " comes" : " come") + " before it");
   } else if (!there && entries.size() >= slots) {
     problems.push_back(book + ": " + plat::toUtf8Lossy(entries[slots - 1]) +
-                       " is no longer listed: the book list shows the first " + books(slots) +
+                       " is no longer listed: the book list shows the first " + BookCount(slots) +
                        " by name (" + bcount + ")");
   }
   return problems;

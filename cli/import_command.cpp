@@ -22,7 +22,7 @@
 namespace {
 
 // The book's name: the file's name without its folder and its last extension.
-std::string bookName(const std::string& path) {
+std::string BookName(const std::string& path) {
   const size_t slash = path.rfind('/');
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   const size_t dot = name.rfind('.');
@@ -31,24 +31,24 @@ std::string bookName(const std::string& path) {
 }
 
 // Imports one file; true when its book was written.
-bool importFile(const std::string& file, const CommandArgs& args, const Limits& limits,
+bool ImportFile(const std::string& file, const CommandArgs& args, const Limits& limits,
                 const ImportOptions& options, BookEncoder& encoder) {
   const char* f = file.c_str();
-  const std::string name = bookName(file);
+  const std::string name = BookName(file);
   if (name.empty() || name == "." || name == "..") {
     std::fprintf(stderr, "%s: no name for a book in it\n", f);
     return false;
   }
   const std::string book = name + ".txt";
   const std::string target = args.programFolder + "/" + book;
-  if (const std::string kept = args.force ? "" : KeptBookProblem(args.programFolder, book);
-      !kept.empty()) {
-    std::fprintf(stderr, "%s: %s\n", f, kept.c_str());
+  std::string error;
+  if (!args.force && !BookIsFree(args.programFolder, book, error)) {
+    std::fprintf(stderr, "%s: %s\n", f, error.c_str());
     return false;
   }
   std::string bytes;
-  if (!ReadFileBytes(file, bytes)) {
-    std::fprintf(stderr, "%s: cannot read it: %s\n", f, std::strerror(errno));
+  if (!ReadFileBytes(file, bytes, error)) {
+    std::fprintf(stderr, "%s: cannot read it: %s\n", f, error.c_str());
     return false;
   }
   const ImportResult result = ImportWordList(bytes, file, options, encoder);
@@ -65,7 +65,6 @@ bool importFile(const std::string& file, const CommandArgs& args, const Limits& 
     return false;
   }
   const std::vector<std::string> listing = ListingProblems(args.programFolder, book, limits);
-  std::string error;
   if (!WriteBook(target, result.book, error)) {
     std::fprintf(stderr, "%s: %s\n", f, error.c_str());
     return false;
@@ -99,6 +98,17 @@ int RunImport(const CommandArgs& args) {
   }
   bool all = true;
   for (const std::string& file : args.operands)
-    all = importFile(file, args, limits, options, encoder) && all;
+    all = ImportFile(file, args, limits, options, encoder) && all;
   return all ? 0 : 1;
 }
+
+constexpr const char* kImportOptions[] = {"--from"};
+
+const Command kImportCommand{
+    "import", "tavelko import [--dir DIR] [--codepage N] [--from ENC] [--force] FILE...",
+    "turn word lists (tab-separated, CSV, flash-card exports) into word books",
+    "  --dir DIR     the program folder the books go to (default: the drill's)\n"
+    "  --codepage N  the books' code page (default 932, Shift_JIS; 65001 for UTF-8)\n"
+    "  --from ENC    the lists' encoding, any name of iconv -l (default: from their bytes)\n"
+    "  --force       replace a book of the same name\n",
+    kDirOption | kCodePageOption | kForceOption, kImportOptions, 1, RunImport};

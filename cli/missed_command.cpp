@@ -40,15 +40,16 @@ size_t Utf8Length(const std::string& s) {
   return n > 0 ? size_t(n) : 0;
 }
 
-// Why NAME cannot name a book of the folder; empty when it can.
-std::string NameProblem(const std::string& name) {
-  if (name.empty() || name == "." || name == "..") return "--name needs a book name";
+// Whether NAME can name a book of the folder; false with the reason in error.
+bool CheckBookName(const std::string& name, std::string& error) {
+  if (name.empty() || name == "." || name == "..") return error = "--name needs a book name", false;
   for (unsigned char c : name) {
-    if (c == '/' || c == '\\') return "--name is a book name, without a folder: " + name;
-    if (c < 0x20 || c == 0x7F) return "--name holds a control character";
+    if (c == '/' || c == '\\')
+      return error = "--name is a book name, without a folder: " + name, false;
+    if (c < 0x20 || c == 0x7F) return error = "--name holds a control character", false;
   }
-  if (Utf8Length(name) == 0) return "--name is not UTF-8 text";
-  return {};
+  if (Utf8Length(name) == 0) return error = "--name is not UTF-8 text", false;
+  return true;
 }
 
 // The list saved with the progress file of folder; empty with the reason in why otherwise.
@@ -56,17 +57,18 @@ MissedList SavedList(const std::string& folder, std::string& why) {
   std::string side, progress;
   MissedList list;
   uint64_t listStamp = 0, progressStamp = 0;
-  if (!ReadFileBytes(folder + "/tavelko.missed", side, kLargestMissedFile)) {
+  std::string error;
+  if (!ReadFileBytes(folder + "/tavelko.missed", side, error, kLargestMissedFile)) {
     if (errno == ENOENT) {
       why = "no drill has kept its missed words in " + folder + " yet";
     } else if (errno == EFBIG) {
       why = "tavelko.missed in " + folder + " is damaged";
     } else {
-      why = "tavelko.missed in " + folder + " cannot be read (" + std::strerror(errno) + ")";
+      why = "tavelko.missed in " + folder + " cannot be read (" + error + ")";
     }
   } else if (!DecodeMissedFile(side, list, listStamp)) {
     why = "tavelko.missed in " + folder + " is damaged";
-  } else if (!ReadFileBytes(folder + "/tavelko.sav", progress, kLargestMissedFile)) {
+  } else if (!ReadFileBytes(folder + "/tavelko.sav", progress, error, kLargestMissedFile)) {
     list.clear();
     why = "tavelko.missed in " + folder + " has no tavelko.sav beside it";
   } else if (!ProgressStamp(progress, progressStamp) || progressStamp != listStamp) {
@@ -82,7 +84,7 @@ MissedList SavedList(const std::string& folder, std::string& why) {
 
 int RunMissed(const CommandArgs& args) {
   if (!args.operands.empty()) {
-    std::fprintf(stderr, "tavelko missed: usage: %s\n", FindCommand("missed")->usage);
+    std::fprintf(stderr, "tavelko missed: usage: %s\n", kMissedCommand.usage);
     return 2;
   }
   std::string name = args.value("--name") ? *args.value("--name") : DefaultName();
@@ -90,8 +92,9 @@ int RunMissed(const CommandArgs& args) {
   // extension in any case).
   if (name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".txt") == 0)
     name.resize(name.size() - 4);
-  if (const std::string problem = NameProblem(name); !problem.empty()) {
-    std::fprintf(stderr, "tavelko missed: %s\n", problem.c_str());
+  std::string error;
+  if (!CheckBookName(name, error)) {
+    std::fprintf(stderr, "tavelko missed: %s\n", error.c_str());
     return 2;
   }
   const std::string book = name + ".txt";
@@ -105,8 +108,8 @@ int RunMissed(const CommandArgs& args) {
   }
 
   const std::string target = folder + "/" + book;
-  if (const std::string kept = args.force ? "" : KeptBookProblem(folder, book); !kept.empty()) {
-    std::fprintf(stderr, "tavelko missed: %s\n", kept.c_str());
+  if (!args.force && !BookIsFree(folder, book, error)) {
+    std::fprintf(stderr, "tavelko missed: %s\n", error.c_str());
     return 1;
   }
   std::string bytes;
@@ -116,7 +119,6 @@ int RunMissed(const CommandArgs& args) {
   }
   const std::vector<std::string> listing =
       ListingProblems(folder, book, ReadFolderLimits(folder));
-  std::string error;
   if (!WriteBook(target, bytes, error)) {
     std::fprintf(stderr, "tavelko missed: %s\n", error.c_str());
     return 1;
@@ -126,3 +128,13 @@ int RunMissed(const CommandArgs& args) {
   for (const std::string& line : listing) std::printf("Note: %s\n", line.c_str());
   return 0;
 }
+
+constexpr const char* kMissedOptions[] = {"--name"};
+
+const Command kMissedCommand{
+    "missed", "tavelko missed [--dir DIR] [--name NAME] [--force]",
+    "write the words missed in the last drill as a word book",
+    "  --dir DIR     the program folder of the drill (default: the drill's)\n"
+    "  --name NAME   the book's name (default missed-YYYY-MM-DD, today)\n"
+    "  --force       replace a book of the same name\n",
+    kDirOption | kForceOption, kMissedOptions, 0, RunMissed};
