@@ -6,6 +6,8 @@
 #include "platform/host/utf8.h"
 #include "platform/win32.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <string_view>
 
 namespace {
@@ -44,7 +46,14 @@ std::string BookCount(size_t n) { return std::to_string(n) + (n == 1 ? " book" :
 
 Limits ReadFolderLimits(const std::string& folder) {
   std::string text, error;
-  if (!ReadFileBytes(folder + "/tavelko.ini", text, error)) text.clear();
+  if (!ReadFileBytes(folder + "/tavelko.ini", text, error)) {
+    // Missing, the defaults are what the drill's start writes; anything else is said once.
+    if (errno != ENOENT)
+      std::fprintf(stderr,
+                   "tavelko: tavelko.ini in %s cannot be read (%s); the default limits are used\n",
+                   folder.c_str(), error.c_str());
+    text.clear();
+  }
   return ReadLimits(text.c_str());
 }
 

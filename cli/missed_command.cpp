@@ -70,7 +70,8 @@ MissedList SavedList(const std::string& folder, std::string& why) {
     why = "tavelko.missed in " + folder + " is damaged";
   } else if (!ReadFileBytes(folder + "/tavelko.sav", progress, error, kLargestMissedFile)) {
     list.clear();
-    why = "tavelko.missed in " + folder + " has no tavelko.sav beside it";
+    why = errno == ENOENT ? "tavelko.missed in " + folder + " has no tavelko.sav beside it"
+                          : "tavelko.sav in " + folder + " cannot be read (" + error + ")";
   } else if (!ProgressStamp(progress, progressStamp) || progressStamp != listStamp) {
     list.clear();
     why = "tavelko.missed in " + folder + " belongs to another drill than tavelko.sav";

@@ -14,6 +14,7 @@
 // fails instead of reaching memory.
 #include "platform/host/faults.h"
 #include "platform/files/paths.h"
+#include "platform/files/regular_file.h"
 #include "platform/files/replace.h"
 #include "platform/host/settings.h"
 #include "platform/host/state_reset.h"
@@ -143,15 +144,8 @@ HANDLE insert(OpenFile f) {
 }
 
 HANDLE openForReading(const std::string& path) {
-  // O_NONBLOCK so that a FIFO does not hang the open; only a regular file is kept.
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  const int fd = openRegularFile(path);
   if (fd < 0) return INVALID_HANDLE_VALUE;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return INVALID_HANDLE_VALUE;
-  }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   OpenFile f;
   f.fd = fd;
   return insert(std::move(f));

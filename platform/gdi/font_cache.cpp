@@ -1,6 +1,7 @@
 // The system font's file, remembered between runs. See font_cache.h.
 #include "platform/gdi/font_cache.h"
 
+#include "platform/files/regular_file.h"
 #include "platform/files/replace.h"
 #include "platform/host/user_folders.h"
 
@@ -140,11 +141,8 @@ bool parse(const std::string& bytes, Entry& out) {
 
 bool lookup(const std::string& cacheFile, Entry& out) {
   if (cacheFile.empty()) return false;
-  std::ifstream in(cacheFile, std::ios::binary);
-  if (!in) return false;
-  std::string bytes(kMaxBytes + 1, '\0');
-  in.read(bytes.data(), std::streamsize(bytes.size()));
-  bytes.resize(size_t(in.gcount()));
+  std::string bytes;
+  if (!readRegularFile(cacheFile, bytes, kMaxBytes)) return false;
   FileIdentity now;
   return parse(bytes, out) && identityOf(out.path, now) && now == out.file &&
          out.stamp == configStamp();

@@ -1,5 +1,6 @@
 #include "platform/host/outputs.h"
 
+#include "platform/files/regular_file.h"
 #include "platform/host/settings.h"
 
 #include <fcntl.h>
@@ -21,12 +22,7 @@ std::string refusal(const std::string& path) {
   if (standardStream(path) >= 0) return {};
   struct stat st;
   if (stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return {};
-  const char* what = S_ISDIR(st.st_mode)                          ? "a folder"
-                     : S_ISFIFO(st.st_mode)                       ? "a FIFO"
-                     : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
-                     : S_ISSOCK(st.st_mode)                       ? "a socket"
-                                                                  : "not a regular file";
-  return path + " is " + what + ", not a file";
+  return path + " is " + fileKind(st.st_mode) + ", not a file";
 }
 
 std::string checkOptions() {
