@@ -2,16 +2,19 @@
 //
 //   LOAD_CHECK    a book must have been listed
 //   LOAD_PREPARE  the LoadJob, the read buffer and wordData, sized from the listed sizes
-//   LOAD_OPEN     the next selected slot
+//   LOAD_OPEN     the next selected slot, its size taken from the file opened
 //   LOAD_READ     one chunk of at most 1024 bytes of the open book
 //   LOAD_INDEX    up to ten lines
 //   LOAD_FINISH   the checks against a saved drill, the first word
 //
-// wordData is sized once per load from the sizes the listing recorded. A book is read only up to
-// its recorded size and never past the room left in wordData, so a file that grew, or a listing
-// made again during the load, cannot make the reader write past the buffer. Indexing stops at
-// mcount lines; the drill uses those. Each book's first block decides its encoding
-// (book_encoding.h), which its lines are converted with when shown.
+// wordData is sized at the prepare step from the sizes the listing recorded. A book is read whole
+// as it is when the load opens it: its size is taken from the open file, and wordData is made
+// larger at that open when the book has grown past what was reserved for it (a book replaced
+// since it was listed, a listing made again during the load). What is read of a book never
+// passes that size nor the room in wordData, so a file that grows while it is read cannot make
+// the reader write past the buffer; one that shrinks ends early. Indexing stops at mcount lines;
+// the drill uses those. Each book's first block decides its encoding (book_encoding.h), which
+// its lines are converted with when shown.
 #include "books/loader.h"
 #include "books/book_encoding.h"
 #include "drill/missed_words.h"
@@ -71,17 +74,35 @@ void Check(HWND hwnd) {
   }
 }
 
-void Prepare() {
-  if (const int32_t failed = MakeLoadJob()) return Abort(failed - 1);
-
-  // Summed wide: the sizes of many large books must not wrap to a small buffer.
+// The room the listing reserves for the selected books from slot `from` on: each book's listed
+// size and one byte. Summed wide: the sizes of many large books must not wrap to a small buffer.
+uint64_t ListedRoom(int32_t from) {
   uint64_t total = 0;
   const int32_t listed = appContext.bookFound < appContext.bcount ? appContext.bookFound
                                                                    : appContext.bcount;
-  for (int32_t i = 0; i < listed; ++i) {
+  for (int32_t i = from < 0 ? 0 : from; i < listed; ++i) {
     if (Selected(uint32_t(i))) total += uint64_t(uint32_t(bookFileSizes[i])) + 1;
   }
-  if (!MakeWordData(total)) {
+  return total;
+}
+
+// Makes wordData hold `total` bytes of text and its terminator, keeping the text read so far
+// (the bytes after it are zero). False when it cannot, with wordData as it was.
+bool GrowWordData(uint64_t total) {
+  if (total <= appContext.wordDataLen) return true;
+  if (total >= UINT32_MAX) return false;
+  uint8_t* grown = static_cast<uint8_t*>(LocalAlloc(LPTR, size_t(total) + 1));
+  if (!grown) return false;
+  std::memcpy(grown, appContext.wordData, loadJob->textLen);
+  LocalFree(appContext.wordData);
+  appContext.wordData = grown;
+  appContext.wordDataLen = uint32_t(total);
+  return true;
+}
+
+void Prepare() {
+  if (const int32_t failed = MakeLoadJob()) return Abort(failed - 1);
+  if (!MakeWordData(ListedRoom(0))) {
     ReleaseLoadJob();
     return Abort(2);
   }
@@ -117,14 +138,22 @@ void OpenNext(HWND hwnd) {
       job.file = CreateFileW(appContext.pathBuf, GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
     }
-    if (job.file == INVALID_HANDLE_VALUE) {
+    // The book is read as it is now, whatever the listing recorded: its size is the open file's.
+    DWORD high = 0;
+    const DWORD size = job.file == INVALID_HANDLE_VALUE ? INVALID_FILE_SIZE
+                                                        : GetFileSize(job.file, &high);
+    if (size == INVALID_FILE_SIZE) {
       ReleaseLoadJob();
       return EndLoad(hwnd, kOpenFailed, SCREEN_TITLE);
     }
-    // A slot at or beyond bookFound has no recorded size; the room left in wordData still
-    // bounds what is read.
-    const bool listed = int64_t(slot) < int64_t(appContext.bookFound);
-    job.bookLeft = listed ? uint32_t(bookFileSizes[slot]) : 0;
+    // Room for this book and, as reserved, for the selected books after it.
+    const uint64_t need = uint64_t(job.bytesRead) + ((uint64_t(high) << 32) | size) + 1 +
+                          ListedRoom(int32_t(slot) + 1);
+    if (!GrowWordData(need)) {
+      ReleaseLoadJob();
+      return Abort(2);
+    }
+    job.bookLeft = size;
     BeginBookText(job.textLen);
     appContext.loadStep = LOAD_READ;
     return;
@@ -161,7 +190,7 @@ void ReadChunk() {
     appContext.wordData[job.bytesRead] = 0;
     return;
   }
-  // End of the book, its recorded size reached, or a failed read (not reported): the book keeps
+  // End of the book, its size at the open reached, or a failed read (not reported): the book keeps
   // what was read of it.
   CloseHandle(job.file);
   job.file = INVALID_HANDLE_VALUE;

@@ -14,14 +14,14 @@ struct LoadJob {
   uint8_t* scanStart;  // first byte of wordData
   uint8_t* scanPos;    // first byte of the next line to index
   uint32_t textLen;    // length of the text appended to wordData so far (it ends at a zero byte)
-  uint32_t bookLeft;   // bytes of the open book still to read: what the listing recorded for it
+  uint32_t bookLeft;   // bytes of the open book still to read, of its size when it was opened
 };
 
 // The value of AppContext::loadStep: what the next tick of a load does.
 enum LoadStep : int32_t {
   LOAD_CHECK = 0,    // a book must have been listed
   LOAD_PREPARE = 1,  // the job, its read buffer and wordData, sized from the listed sizes
-  LOAD_OPEN = 2,     // the next selected slot
+  LOAD_OPEN = 2,     // the next selected slot; wordData made larger when the book has grown
   LOAD_READ = 3,     // one chunk of the open book
   LOAD_INDEX = 4,    // up to ten lines
   LOAD_FINISH = 5,   // the checks against a saved drill, the first word

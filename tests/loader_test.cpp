@@ -303,34 +303,83 @@ TEST_F(LoaderTest, BookPathThatDoesNotFitIsM2WithoutAnOpen) {
   EXPECT_EQ(plat::faults::count(plat::faults::Call::CreateFileW), 0u);
 }
 
-TEST_F(LoaderTest, BookIsReadOnlyUpToItsListedSize) {
-  Books({{"a.txt", "a,b,c\nd,e"}});
-  Select({0});
-  {
-    std::ofstream grow(path("a.txt"), std::ios::app | std::ios::binary);
-    grow << ",f\n" << std::string(5000, 'g') << "\n";
+TEST_F(LoaderTest, BookChangedSinceItWasListedIsReadWholeAsItIsWhenOpened) {
+  struct Case {
+    const char* what;
+    std::string listed, opened;  // the book when it was listed, and when the load opens it
+  };
+  const Case cases[] = {
+      {"grown: the words past its listed size are drilled too", Lines(5),
+       Lines(50) + std::string(5000, 'g') + "\n"},
+      {"shrunk: its words end where the file does", Lines(50), Lines(5)},
+      {"replaced by a larger file", Lines(5), Lines(60, "new")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    plat::testing::reset();
+    plat::testing::setAutoAnswerBoxes(true);
+    plat::settings().programFolder = folder;
+    Books({{"a.txt", c.listed}, {"b.txt", "last,x,y\n"}});
+    Select({0, 1});
+    drillProgress.total = 0;
+    if (std::string(c.what).starts_with("replaced")) {
+      writeFile("a.new", c.opened);
+      std::filesystem::rename(path("a.new"), path("a.txt"));
+    } else {
+      writeFile("a.txt", c.opened);
+    }
+    Start();
+    Run();
+    EXPECT_EQ(Text(), c.opened + "last,x,y\n");
+    EXPECT_EQ(Offsets(), LineStarts(c.opened + "last,x,y\n"));
+    EXPECT_GE(appContext.wordDataLen, c.opened.size() + 10);
+    EXPECT_EQ(appContext.wordData[appContext.wordDataLen], 0);
+    EXPECT_EQ(appContext.screen, SCREEN_QUESTION);
+    EXPECT_EQ(drillProgress.total, appContext.wordCount);
+    EXPECT_TRUE(boxes().empty());
   }
-  Start();
-  EXPECT_EQ(Run(), (Steps{0, 1, 2, 3, 3, 2, 4, 5}));
-  EXPECT_EQ(appContext.wordDataLen, 10u);
-  EXPECT_EQ(Text(), "a,b,c\nd,e");
-  EXPECT_EQ(appContext.wordCount, 1u);
 }
 
-TEST_F(LoaderTest, ListingAgainDuringTheLoadCannotOverrunTheText) {
+TEST_F(LoaderTest, BookGrowingWhileItIsReadIsReadUpToItsSizeAtTheOpen) {
   Books({{"a.txt", Lines(3)}, {"b.txt", Lines(3)}});
   Select({0, 1});
   Start();
   while (appContext.loadStep != LOAD_READ) Tick();
-  const uint32_t reserved = appContext.wordDataLen;
-  // Both books grow and are listed again while the first is being read.
+  // Both books grow, and are listed again, while the first is being read: the first is read as
+  // it was opened (the bytes now at its start), the second whole, as it is at its open.
   writeFile("a.txt", std::string(3000, 'a') + "\n");
   writeFile("b.txt", std::string(3000, 'b') + "\n");
   ASSERT_EQ(ListBooks(&appContext.bookFound), 1);
   Run();
-  EXPECT_EQ(appContext.wordDataLen, reserved);
-  EXPECT_LE(Text().size(), size_t(reserved));
-  EXPECT_EQ(appContext.wordData[reserved], 0);
+  EXPECT_EQ(Text(), std::string(Lines(3).size(), 'a') + std::string(3000, 'b') + "\n");
+  EXPECT_LE(Text().size(), size_t(appContext.wordDataLen));
+  EXPECT_EQ(appContext.wordData[appContext.wordDataLen], 0);
+  EXPECT_EQ(appContext.wordCount, 1u);
+}
+
+TEST_F(LoaderTest, FailuresAtTheOpenOfAGrownBookAreM2OrAMemoryReport) {
+  Books({{"a.txt", "x,y,z\n"}});
+  Select({0});
+  writeFile("a.txt", Lines(500));
+  plat::faults::arm(plat::faults::Call::GetFileSize, 1);
+  Start();
+  Run();
+  ExpectEndedOnTitle(kM2);
+
+  plat::testing::reset();
+  plat::testing::setAutoAnswerBoxes(true);
+  plat::settings().programFolder = folder;
+  Books({{"a.txt", "x,y,z\n"}});
+  Select({0});
+  writeFile("a.txt", Lines(500));
+  Start();
+  while (appContext.loadStep != LOAD_OPEN) Tick();
+  plat::faults::arm(plat::faults::Call::LocalAlloc, 1);  // the larger wordData
+  Tick();
+  EXPECT_EQ(loadAborted, 1);
+  EXPECT_EQ(loadJob, nullptr);
+  EXPECT_EQ(boxes(), std::vector<std::wstring>{kMemory + L"fc=4\nec=0\npa=2"});
+  KillTimer(nullptr, loadTimerId);
 }
 
 TEST_F(LoaderTest, FailedReadEndsThatBookOnly) {
