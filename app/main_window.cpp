@@ -9,9 +9,8 @@
 #include "books/book_list.h"
 #include "books/state_files.h"
 #include "display/text_canvas.h"
-#include "drill/book_names_file.h"
 #include "drill/drill.h"
-#include "drill/missed_words.h"
+#include "drill/side_files.h"
 #include "res/resource_ids.h"
 
 #include <cstring>
@@ -88,8 +87,7 @@ void OnCreate(HWND hwnd) {
   const int32_t read = StateFiles.LoadProgress();
   if (Stopped()) return;
   if (read == 0) {
-    LoadMissedWords();  // before the listing, while the record is as it was read
-    LoadBookNames();    // the names the flags were saved with, which the listing follows
+    LoadSideFiles();  // before the listing, while the record is as it was read
     ListBooks(&appContext.bookFound);
     if (Stopped()) return;
   }
@@ -102,8 +100,7 @@ void OnClose(HWND hwnd) {
     ClearDrill(drillProgress);  // a finished drill is not resumed at the next start
   }
   if (StateFiles.SaveProgress() == 0) {
-    SaveMissedWords();
-    SaveBookNames();
+    SaveSideFiles();
     SendMessageW(hwnd, WM_DESTROY, 0, 0);
   }
   // When the save failed, its report has sent the destroy message already.
@@ -114,7 +111,7 @@ void OnDestroy(HWND hwnd) {
   ReleaseDrillProgress(drillProgress);
   ReleaseBackBuffer();
   FreeContext(hwnd);
-  ReleaseMissedWords();
+  ReleaseSideFiles();
   if (appContext.hwndMenuBar) {
     DestroyWindow(appContext.hwndMenuBar);
     appContext.hwndMenuBar = nullptr;

@@ -4,7 +4,7 @@
 #include "app/context.h"
 #include "app/paths.h"
 #include "drill/drill.h"
-#include "drill/side_file.h"
+#include "drill/side_file_io.h"
 
 #include <algorithm>
 #include <cwchar>

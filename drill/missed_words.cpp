@@ -5,7 +5,7 @@
 #include "app/context.h"
 #include "books/state_files.h"
 #include "drill/drill.h"
-#include "drill/side_file.h"
+#include "drill/side_file_io.h"
 
 #include <cstring>
 #include <string>

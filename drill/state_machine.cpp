@@ -7,7 +7,7 @@
 #include "app/fatal.h"
 #include "books/loader.h"
 #include "drill/drill.h"
-#include "drill/missed_words.h"
+#include "drill/side_files.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -68,11 +68,16 @@ void ShowAnswer() {
   appContext.screen = SCREEN_ANSWER;
 }
 
-// A miss is counted (and its word remembered) before the page moves on, so the finished screen
-// includes it.
+// The two answers on an answer page. Each is recorded (and a miss counted) before the page
+// moves on, so that the finished screen and the files of a close include it.
+void MarkKnown() {
+  RecordAnswer(true);
+  appContext.screen = InputHandler.AdvancePage();
+}
+
 void MarkMissed() {
   ++appContext.progress->misses;
-  RecordMissedWord();
+  RecordAnswer(false);
   appContext.screen = InputHandler.AdvancePage();
 }
 
@@ -106,7 +111,7 @@ int32_t InputHandlerOps::HandleKey(HWND, WORD key) {
       return 0;
     case SCREEN_ANSWER:
       if (key == VK_LEFT) {
-        appContext.screen = AdvancePage();
+        MarkKnown();
         return 1;
       }
       if (key == VK_RIGHT) {
@@ -133,7 +138,7 @@ int32_t InputHandlerOps::EnterAction(HWND hwnd) {
       ShowAnswer();
       return 1;
     case SCREEN_ANSWER:
-      appContext.screen = AdvancePage();  // ENTER marks the word as known, never as missed
+      MarkKnown();  // ENTER marks the word as known, never as missed
       return 1;
     case SCREEN_FINISHED:
       ResetScroll();

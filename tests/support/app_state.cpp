@@ -1,7 +1,7 @@
 #include "tests/support/app_state.h"
 
 #include "app/context.h"
-#include "drill/missed_words.h"
+#include "drill/side_files.h"
 #include "platform/host/settings.h"
 #include "platform/testing/testing.h"
 
@@ -12,7 +12,7 @@ void ResetAppState(const std::string& folder) {
   plat::testing::setAutoAnswerBoxes(true);
   plat::settings().programFolder = folder;
 
-  ReleaseMissedWords();
+  ReleaseSideFiles();
   ResetAppGlobals();
 
   // The module path up to its last backslash: "/a/b" gives "\a\b", "/" gives "".

@@ -1,6 +1,6 @@
 // Side files through the platform's files: CreateFileW, ReadFile, WriteFile and the replace on
 // CloseHandle.
-#include "drill/side_file.h"
+#include "drill/side_file_io.h"
 
 #include "app/context.h"
 #include "app/paths.h"
