@@ -4,7 +4,7 @@
 // Input: byte 0 the code page (low 2 bits), byte 1 a capacity; the rest is the text. Checks that
 // no call writes past its capacity, that asking for the length agrees with converting, and that
 // the platform's UTF-8 decoder agrees with iconv's and round-trips.
-#include "platform/files/paths.h"
+#include "platform/host/utf8.h"
 #include "platform/win32.h"
 
 #include <cstdint>
@@ -37,6 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::wstring wide;
     const bool ok = plat::utf8ToWide(std::string_view(text, size_t(count)), wide);
     if (ok != (needed > 0)) abort();
+    if (plat::isValidUtf8(std::string_view(text, size_t(count))) != ok) abort();
     if (ok && wide != std::wstring(all.data(), size_t(needed))) abort();
     std::string back;
     if (ok && (!plat::wideToUtf8(wide, back) || back != std::string(text, size_t(count)))) abort();

@@ -1,5 +1,8 @@
-// MultiByteToWideChar: Shift_JIS (CP932) and UTF-8, capacities, invalid bytes.
+// MultiByteToWideChar: Shift_JIS (CP932) and UTF-8, capacities, invalid bytes; the iconv
+// wrapper and the UTF-8 decoder beneath the rest of the program.
+#include "platform/files/codepage.h"
 #include "platform/host/settings.h"
+#include "platform/host/utf8.h"
 #include "platform/testing/testing.h"
 #include "platform/win32.h"
 
@@ -99,6 +102,90 @@ TEST_F(CodePageTest, LongLineCountsThroughTheScratchBuffer) {
   EXPECT_EQ(MultiByteToWideChar(932, 0, line.data(), int(line.size()), buf.data(), 2999), 0);
   EXPECT_EQ(MultiByteToWideChar(932, 0, line.data(), int(line.size()), buf.data(), 3000), 3000);
   EXPECT_EQ(buf[2999], L'単');
+}
+
+// A text converted whole, or up to the first sequence that cannot be: what came before it is
+// kept after what out held, and the offset says where it is.
+TEST(IconvTest, AppendsUpToTheFirstSequenceItCannotConvert) {
+  struct Row {
+    const char *what, *to, *from;
+    std::string in;
+    bool ok;
+    std::string out;  // after what out held
+    size_t stoppedAt;
+  };
+  const Row rows[] = {
+      {"CP932 to UTF-8", "UTF-8", "CP932", "a\x92\x50\x8C\xEA", true, "a単語", 0},
+      {"cut off at the end", "UTF-8", "CP932", "ab\x92", false, "ab", 2},
+      {"invalid inside", "UTF-8", "UTF-8", "ab\xFFz", false, "ab", 2},
+      {"no form in the code page", "CP932", "UTF-8", "\xE5\x8D\x98\xF0\x9F\x98\x80!", false,
+       "\x92\x50", 3},
+      {"grows past the first guess", "UTF-16LE", "UTF-8", std::string(100, 'x'), true,
+       [] {
+         std::string s;
+         for (int i = 0; i < 100; ++i) s += std::string("x\0", 2);
+         return s;
+       }(),
+       0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    plat::Iconv cd(r.to, r.from);
+    ASSERT_TRUE(cd.ok());
+    std::string out = "> ";
+    size_t stoppedAt = 99;
+    EXPECT_EQ(cd.append(r.in, out, &stoppedAt), r.ok);
+    EXPECT_EQ(out, "> " + r.out);
+    EXPECT_EQ(stoppedAt, r.stoppedAt);
+    out.clear();
+    EXPECT_EQ(cd.append(r.in, out), r.ok);  // a failed text leaves no state for the next
+  }
+  plat::Iconv none("UTF-8", "NO-SUCH-ENCODING");
+  std::string out;
+  EXPECT_FALSE(none.ok());
+  EXPECT_FALSE(none.append("a", out));
+  EXPECT_FALSE(plat::canConvert("UTF-8", "NO-SUCH-ENCODING"));
+  EXPECT_TRUE(plat::canConvert("UTF-8", "CP932"));
+}
+
+TEST(Utf8Test, OnlyStrictUtf8Decodes) {
+  struct Row {
+    const char* what;
+    std::string text;
+    size_t validPrefix;
+  };
+  const Row rows[] = {
+      {"ascii and kana", "a\xE3\x81\x82", 4},
+      {"four bytes", "\xF0\x9F\x98\x80", 4},
+      {"overlong", "a\xC0\x80", 1},
+      {"overlong three bytes", "a\xE0\x80\x80", 1},
+      {"surrogate", "\xED\xA0\x80", 0},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", 0},
+      {"cut off", "\xE3\x81\x82\xE3\x81", 3},
+      {"continuation alone", "ab\x80", 2},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    EXPECT_EQ(plat::validUtf8Prefix(r.text), r.validPrefix);
+    std::wstring wide;
+    const bool whole = r.validPrefix == r.text.size();
+    EXPECT_EQ(plat::utf8ToWide(r.text, wide), whole);
+    std::string back;
+    if (whole) {
+      EXPECT_TRUE(plat::wideToUtf8(wide, back));
+      EXPECT_EQ(back, r.text);
+    }
+  }
+  size_t at = 1;
+  uint32_t cp = 0;
+  EXPECT_TRUE(plat::decodeUtf8("a\xE3\x81\x82", at, cp));
+  EXPECT_EQ(at, 4u);
+  EXPECT_EQ(cp, 0x3042u);
+  EXPECT_FALSE(plat::decodeUtf8("a\xE3\x81\x82", at, cp));  // at the end
+  EXPECT_EQ(at, 4u);
+  std::string lossy;
+  EXPECT_FALSE(plat::wideToUtf8(std::wstring(1, wchar_t(0xD800)), lossy));
+  EXPECT_EQ(plat::toUtf8Lossy(std::wstring(1, wchar_t(0xD800)) + L"a"), "\xEF\xBF\xBD" "a");
 }
 
 }  // namespace

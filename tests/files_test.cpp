@@ -126,12 +126,15 @@ TEST_F(FilesTest, FailedOrShortWriteKeepsThePreviousFile) {
 }
 
 TEST_F(FilesTest, CreateAlwaysMakesAMissingFile) {
-  HANDLE h = openWrite(L"new.ini");
-  ASSERT_NE(h, INVALID_HANDLE_VALUE);
-  DWORD n = 0;
-  EXPECT_TRUE(WriteFile(h, "x=1\n", 4, &n, nullptr));
-  EXPECT_TRUE(CloseHandle(h));
-  EXPECT_EQ(get("new.ini"), "x=1\n");
+  // 255 bytes: the longest name a file may have is written too.
+  for (const std::string& name : {std::string("new.ini"), std::string(251, 'b') + ".txt"}) {
+    HANDLE h = openWrite(std::wstring(name.begin(), name.end()));
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << name.size();
+    DWORD n = 0;
+    EXPECT_TRUE(WriteFile(h, "x=1\n", 4, &n, nullptr));
+    EXPECT_TRUE(CloseHandle(h));
+    EXPECT_EQ(get(name), "x=1\n");
+  }
 }
 
 TEST_F(FilesTest, CreateAlwaysRefusesAReadOnlyFileAndLeavesIt) {
@@ -203,8 +206,11 @@ TEST_F(FilesTest, FirstOpenRemovesTheTemporariesOfDeadProcessesOnly) {
   ASSERT_GT(dead, 0);
   ASSERT_EQ(waitpid(dead, nullptr, 0), dead);
   const std::string d = std::to_string(dead);
-  put(".tavelko.sav." + d + "-0.tmp", "stale");
+  put(".tavelko-" + d + "-3.tmp", "stale");
+  put(".tavelko.sav." + d + "-0.tmp", "stale, of the naming used before");
   put(".tavelko.ini." + d + "-12.tmp", "stale");
+  put(".tavelko-" + std::to_string(getpid()) + "-1.tmp", "this process's own");
+  put(".tavelko-x-0.tmp", "not of the naming");
   put(".tavelko.sav.1-0.tmp", "init still runs");
   put(".tavelko.sav." + std::to_string(getpid()) + "-7.tmp", "this process's own");
   put("tavelko.sav." + d + "-0.tmp", "not of the naming");
@@ -216,7 +222,9 @@ TEST_F(FilesTest, FirstOpenRemovesTheTemporariesOfDeadProcessesOnly) {
   HANDLE h = openRead(L"tavelko.sav");
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
   CloseHandle(h);
-  std::vector<std::string> left = {".dir." + d + "-0.tmp",
+  std::vector<std::string> left = {".tavelko-" + std::to_string(getpid()) + "-1.tmp",
+                                   ".tavelko-x-0.tmp",
+                                   ".dir." + d + "-0.tmp",
                                    ".link." + d + "-0.tmp",
                                    ".tavelko.sav." + d + "-x.tmp",
                                    ".tavelko.sav." + std::to_string(getpid()) + "-7.tmp",

@@ -64,14 +64,8 @@ bool write(const Surface& s, const std::string& path, bool alpha) {
   if (!encode(s, alpha, row.data(), &bytes)) return false;
   if (const int stream = outputs::standardStream(path); stream >= 0)
     return replace::writeAll(stream, bytes.data(), bytes.size());
-  std::string temp;
-  const int fd = replace::openBeside(path, temp);
-  if (fd < 0) return false;
-  if (!replace::writeAll(fd, bytes.data(), bytes.size())) {
-    replace::discard(fd, temp);
-    return false;
-  }
-  return replace::commit(fd, temp, path);
+  return replace::writeWhole(path, std::string_view(reinterpret_cast<const char*>(bytes.data()),
+                                                    bytes.size()));
 }
 
 }  // namespace

@@ -32,54 +32,7 @@
 namespace plat {
 
 // ---------------------------------------------------------------------------------------------
-// Paths and UTF-8
-
-bool utf8ToWide(std::string_view in, std::wstring& out) {
-  out.clear();
-  out.reserve(in.size());
-  size_t i = 0;
-  while (i < in.size()) {
-    const unsigned char b = static_cast<unsigned char>(in[i]);
-    if (b < 0x80) {
-      out.push_back(wchar_t(b));
-      ++i;
-      continue;
-    }
-    int extra;
-    uint32_t cp;
-    uint32_t min;
-    if (b >= 0xC2 && b <= 0xDF) {
-      extra = 1, cp = b & 0x1F, min = 0x80;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      extra = 2, cp = b & 0x0F, min = 0x800;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      extra = 3, cp = b & 0x07, min = 0x10000;
-    } else {
-      return false;
-    }
-    if (in.size() - i <= size_t(extra)) return false;
-    for (int k = 1; k <= extra; ++k) {
-      const unsigned char c = static_cast<unsigned char>(in[i + size_t(k)]);
-      if ((c & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (c & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    out.push_back(wchar_t(cp));
-    i += size_t(extra) + 1;
-  }
-  return true;
-}
-
-bool wideToUtf8(std::wstring_view in, std::string& out) {
-  out.clear();
-  out.reserve(in.size());
-  for (wchar_t w : in) {
-    const uint32_t cp = static_cast<uint32_t>(w);
-    if (!isScalarValue(cp)) return false;
-    appendUtf8(out, cp);
-  }
-  return true;
-}
+// Paths
 
 bool toPosixPath(std::wstring_view path, std::string& out) {
   if (path.empty() || path.find(L'\0') != std::wstring_view::npos) return false;

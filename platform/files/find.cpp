@@ -9,6 +9,7 @@
 // names do not exist here, so "*.txt" never matches "a.txt1".
 #include "platform/host/faults.h"
 #include "platform/files/paths.h"
+#include "platform/host/utf8.h"
 #include "platform/win32.h"
 
 #include <dirent.h>

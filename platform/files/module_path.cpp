@@ -7,6 +7,7 @@
 // which would read back as another folder) gives 0 as well.
 #include "platform/host/faults.h"
 #include "platform/files/paths.h"
+#include "platform/host/utf8.h"
 #include "platform/host/settings.h"
 #include "platform/win32.h"
 

@@ -1,4 +1,4 @@
-// Win32 paths and UTF-8 names, shared by files.cpp, find.cpp and module_path.cpp.
+// Win32 paths, shared by files.cpp, find.cpp and module_path.cpp.
 //
 // A Win32 path here is a wide string with backslashes; its POSIX form has '/' for '\' and is
 // UTF-8. "\a\b" is absolute ("/a/b"); a relative path is taken from the program folder. A path
@@ -13,12 +13,6 @@ namespace plat {
 
 // The POSIX path of a Win32 path; false when it has none (see above).
 bool toPosixPath(std::wstring_view path, std::string& out);
-
-// Decodes strict UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF); false for
-// anything else, with out unspecified.
-bool utf8ToWide(std::string_view in, std::wstring& out);
-// Encodes wide characters as UTF-8; false for a value that is not a Unicode scalar value.
-bool wideToUtf8(std::wstring_view in, std::string& out);
 
 // find.cpp: ends every open search (part of resetFiles).
 void resetSearches();

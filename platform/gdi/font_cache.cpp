@@ -158,15 +158,7 @@ bool store(const std::string& cacheFile, const std::string& path, int index) {
     return false;
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(cacheFile).parent_path(), ec);
-  std::string temp;
-  const int fd = replace::openBeside(cacheFile, temp);
-  if (fd < 0) return false;
-  const std::string text = format(e);
-  if (!replace::writeAll(fd, text.data(), text.size())) {
-    replace::discard(fd, temp);
-    return false;
-  }
-  return replace::commit(fd, temp, cacheFile);
+  return replace::writeWhole(cacheFile, format(e));
 }
 
 }  // namespace plat::fontcache
