@@ -1,0 +1,313 @@
+// The review log's line format: writing a line, reading one back, and the replay order.
+#include "drill/review_log.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <tuple>
+
+namespace {
+
+constexpr int64_t kMsPerDay = 86'400'000;
+
+// Days since 1970-01-01 of a date of the proleptic Gregorian calendar, and back.
+int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = unsigned(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + int64_t(doe) - 719468;
+}
+
+void CivilFromDays(int64_t z, int64_t& y, unsigned& m, unsigned& d) {
+  z += 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const unsigned doe = unsigned(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  d = doy - (153 * mp + 2) / 5 + 1;
+  m = mp < 10 ? mp + 3 : mp - 9;
+  y = int64_t(yoe) + era * 400 + (m <= 2);
+}
+
+bool IsLeap(int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+unsigned DaysInMonth(int64_t y, unsigned m) {
+  static constexpr std::array<unsigned, 12> kDays = {31, 28, 31, 30, 31, 30,
+                                                     31, 31, 30, 31, 30, 31};
+  return m == 2 && IsLeap(y) ? 29 : kDays[m - 1];
+}
+
+// n decimal digits at text[at]; false when any is not a digit.
+bool Digits(std::string_view text, size_t at, size_t n, unsigned& value) {
+  value = 0;
+  for (size_t i = at; i < at + n; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    value = value * 10 + unsigned(text[i] - '0');
+  }
+  return true;
+}
+
+void AppendEscaped(std::string& out, std::string_view field) {
+  for (char c : field) {
+    switch (c) {
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\\': out += "\\\\"; break;
+      default: out += c;
+    }
+  }
+}
+
+// Whether bytes are valid UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF).
+bool ValidUtf8(std::string_view bytes) {
+  size_t i = 0;
+  while (i < bytes.size()) {
+    const unsigned char b = static_cast<unsigned char>(bytes[i]);
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t extra;
+    unsigned char lo = 0x80, hi = 0xBF;  // the allowed range of the second byte
+    if (b >= 0xC2 && b <= 0xDF) {
+      extra = 1;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      extra = 2;
+      if (b == 0xE0) lo = 0xA0;
+      if (b == 0xED) hi = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      extra = 3;
+      if (b == 0xF0) lo = 0x90;
+      if (b == 0xF4) hi = 0x8F;
+    } else {
+      return false;
+    }
+    if (bytes.size() - i <= extra) return false;
+    for (size_t k = 1; k <= extra; ++k) {
+      const unsigned char c = static_cast<unsigned char>(bytes[i + k]);
+      if (c < (k == 1 ? lo : 0x80) || c > (k == 1 ? hi : 0xBF)) return false;
+    }
+    i += extra + 1;
+  }
+  return true;
+}
+
+// Undoes AppendEscaped into out; false for a backslash before anything but t, n, r, \, for a
+// raw carriage return (a writer escapes it, so a line reads back to its own bytes) or for text
+// that is not UTF-8.
+bool Unescape(std::string_view field, std::string& out) {
+  out.clear();
+  if (field.find('\r') != std::string_view::npos) return false;
+  const size_t first = field.find('\\');
+  if (first == std::string_view::npos) {
+    out.assign(field);
+  } else {
+    out.assign(field.substr(0, first));
+    for (size_t i = first; i < field.size(); ++i) {
+      const char c = field[i];
+      if (c != '\\') {
+        out += c;
+        continue;
+      }
+      if (++i == field.size()) return false;
+      switch (field[i]) {
+        case 't': out += '\t'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case '\\': out += '\\'; break;
+        default: return false;
+      }
+    }
+  }
+  return ValidUtf8(out);
+}
+
+bool ParseSequence(std::string_view text, uint64_t& value) {
+  if (text.empty() || text.size() > 20 || text[0] == '0') return false;
+  value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    const uint64_t digit = uint64_t(c - '0');
+    if (value > (UINT64_MAX - digit) / 10) return false;
+    value = value * 10 + digit;
+  }
+  return true;
+}
+
+bool ParseHex32(std::string_view text, uint32_t& value) {
+  if (text.size() != 8) return false;
+  value = 0;
+  for (char c : text) {
+    unsigned digit;
+    if (c >= '0' && c <= '9') {
+      digit = unsigned(c - '0');
+    } else if (c >= 'a' && c <= 'f') {
+      digit = unsigned(c - 'a' + 10);
+    } else {
+      return false;
+    }
+    value = value << 4 | digit;
+  }
+  return true;
+}
+
+}  // namespace
+
+uint32_t ReviewCrc32(std::string_view bytes) {
+  uLong crc = crc32(0L, Z_NULL, 0);
+  // zlib takes lengths as uInt: feed a huge buffer in parts.
+  while (!bytes.empty()) {
+    const size_t n = std::min<size_t>(bytes.size(), 1u << 30);
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.data()), uInt(n));
+    bytes.remove_prefix(n);
+  }
+  return uint32_t(crc);
+}
+
+std::string FormatLogTime(int64_t timeMs) {
+  const int64_t days = timeMs >= 0 ? timeMs / kMsPerDay : (timeMs - kMsPerDay + 1) / kMsPerDay;
+  const int64_t inDay = timeMs - days * kMsPerDay;
+  int64_t y;
+  unsigned m, d;
+  CivilFromDays(days, y, m, d);
+  char text[40];
+  std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02u:%02u:%02u.%03uZ", (long long)y, m, d,
+                unsigned(inDay / 3'600'000), unsigned(inDay / 60'000 % 60),
+                unsigned(inDay / 1000 % 60), unsigned(inDay % 1000));
+  return text;
+}
+
+bool ParseLogTime(std::string_view t, int64_t& timeMs) {
+  // 2026-12-25T09:30:00.123Z
+  if (t.size() != 24 || t[4] != '-' || t[7] != '-' || t[10] != 'T' || t[13] != ':' ||
+      t[16] != ':' || t[19] != '.' || t[23] != 'Z')
+    return false;
+  unsigned y, mo, d, h, mi, s, ms;
+  if (!Digits(t, 0, 4, y) || !Digits(t, 5, 2, mo) || !Digits(t, 8, 2, d) ||
+      !Digits(t, 11, 2, h) || !Digits(t, 14, 2, mi) || !Digits(t, 17, 2, s) ||
+      !Digits(t, 20, 3, ms))
+    return false;
+  if (mo < 1 || mo > 12 || d < 1 || d > DaysInMonth(y, mo) || h > 23 || mi > 59 || s > 59)
+    return false;
+  timeMs = DaysFromCivil(y, mo, d) * kMsPerDay + int64_t(h) * 3'600'000 + int64_t(mi) * 60'000 +
+           int64_t(s) * 1000 + ms;
+  return true;
+}
+
+std::string_view GradeName(ReviewGrade grade) {
+  switch (grade) {
+    case ReviewGrade::Again: return "again";
+    case ReviewGrade::Hard: return "hard";
+    case ReviewGrade::Good: return "good";
+    case ReviewGrade::Easy: return "easy";
+  }
+  return "good";
+}
+
+bool ParseGradeName(std::string_view name, ReviewGrade& grade) {
+  for (ReviewGrade g : {ReviewGrade::Again, ReviewGrade::Hard, ReviewGrade::Good,
+                        ReviewGrade::Easy}) {
+    if (name == GradeName(g)) {
+      grade = g;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool IsDeviceId(std::string_view id) {
+  if (id.empty() || id.size() > 64 || id[0] == '-') return false;
+  for (char c : id) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                    c == '-' || c == '_';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+std::string FormatReviewLine(const ReviewRecord& r) {
+  std::string line;
+  line.reserve(64 + r.device.size() + r.book.size() + r.question.size() + r.answer.size());
+  line += '1';
+  line += '\t';
+  line += FormatLogTime(r.timeMs);
+  line += '\t';
+  line += r.device;
+  line += '\t';
+  line += std::to_string(r.sequence);
+  line += '\t';
+  AppendEscaped(line, r.book);
+  line += '\t';
+  AppendEscaped(line, r.question);
+  line += '\t';
+  AppendEscaped(line, r.answer);
+  line += '\t';
+  line += GradeName(r.grade);
+  char crc[16];
+  std::snprintf(crc, sizeof crc, "\t%08x\n", unsigned(ReviewCrc32(line)));
+  line += crc;
+  return line;
+}
+
+ReviewLineStatus ParseReviewLine(std::string_view line, ReviewRecord& r) {
+  if (line.empty() || line.back() != '\n') return ReviewLineStatus::Torn;
+  line.remove_suffix(1);
+
+  // The version decides how the rest is read, so it comes first.
+  const size_t versionEnd = line.find('\t');
+  const std::string_view version = line.substr(0, versionEnd);
+  uint64_t v;
+  if (!ParseSequence(version, v)) return ReviewLineStatus::Malformed;
+  if (v > uint64_t(kReviewLogVersion)) return ReviewLineStatus::NewerVersion;
+
+  std::array<std::string_view, 9> fields;
+  size_t start = 0;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const size_t tab = line.find('\t', start);
+    if ((tab == std::string_view::npos) != (i == fields.size() - 1))
+      return ReviewLineStatus::Malformed;
+    fields[i] = line.substr(start, tab == std::string_view::npos ? tab : tab - start);
+    start = tab + 1;
+  }
+  uint32_t crc;
+  if (!ParseHex32(fields[8], crc)) return ReviewLineStatus::Malformed;
+  if (ReviewCrc32(line.substr(0, line.size() - 9)) != crc) return ReviewLineStatus::BadCrc;
+
+  if (!ParseLogTime(fields[1], r.timeMs) || !IsDeviceId(fields[2]) ||
+      !ParseSequence(fields[3], r.sequence) || !Unescape(fields[4], r.book) ||
+      !Unescape(fields[5], r.question) || !Unescape(fields[6], r.answer) ||
+      !ParseGradeName(fields[7], r.grade))
+    return ReviewLineStatus::Malformed;
+  r.device.assign(fields[2]);
+  return ReviewLineStatus::Ok;
+}
+
+void OrderForReplay(std::vector<ReviewRecord>& records, uint64_t& duplicates) {
+  // Stable, so that of two copies of one answer the first read stays.
+  std::stable_sort(records.begin(), records.end(), [](const ReviewRecord& a, const ReviewRecord& b) {
+    return std::tie(a.device, a.sequence) < std::tie(b.device, b.sequence);
+  });
+  const auto end = std::unique(records.begin(), records.end(),
+                               [](const ReviewRecord& a, const ReviewRecord& b) {
+                                 return a.device == b.device && a.sequence == b.sequence;
+                               });
+  duplicates += uint64_t(records.end() - end);
+  records.erase(end, records.end());
+  std::stable_sort(records.begin(), records.end(), [](const ReviewRecord& a, const ReviewRecord& b) {
+    return std::tie(a.timeMs, a.device, a.sequence) < std::tie(b.timeMs, b.device, b.sequence);
+  });
+}
+
+bool IsReviewLogFileName(std::string_view name) {
+  if (name.empty() || name[0] == '.') return false;
+  if (name.size() > 4 && name.substr(name.size() - 4) == ".tsv") return true;
+  if (name.find(".sync-conflict-") != std::string_view::npos) return true;
+  const size_t copy = name.find(" (conflicted copy ");
+  return copy != std::string_view::npos && name.find(')', copy) != std::string_view::npos;
+}
