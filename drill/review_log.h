@@ -17,14 +17,16 @@
 // here is ever an error. Pure code: no platform, no files.
 #pragma once
 
+#include "schedule/scheduler.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// The grades as the scheduler numbers them. The drill writes Again (missed) and Good (known);
-// an imported history may hold all four.
-enum class ReviewGrade : uint8_t { Again = 1, Hard = 2, Good = 3, Easy = 4 };
+// The scheduler's grades. The drill writes Again (missed) and Good (known); an imported history
+// may hold all four.
+using ReviewGrade = schedule::Grade;
 
 // One answer.
 struct ReviewRecord {
