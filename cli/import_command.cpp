@@ -5,6 +5,7 @@
 // tavelko.ini are read as the drill reads them, so that a word it would show as ERROR and a
 // book its list would not show are reported ("NAME.txt: what"). Status 0 when every file became a
 // book, 1 when one could not be read or written (or held no word), 2 for a usage error.
+#include "cli/anki_import.h"
 #include "cli/book_writer.h"
 #include "cli/command_line.h"
 #include "cli/file_bytes.h"
@@ -39,6 +40,8 @@ bool ImportFile(const std::string& file, const CommandArgs& args, const Limits& 
     std::fprintf(stderr, "%s: no name for a book in it\n", f);
     return false;
   }
+  if (IsAnkiPackageName(file))
+    return ImportAnkiPackage(file, name, args.force, args.programFolder, limits, options, encoder);
   const std::string book = name + ".txt";
   const std::string target = args.programFolder + "/" + book;
   std::string error;
@@ -106,7 +109,7 @@ constexpr const char* kImportOptions[] = {"--from"};
 
 const Command kImportCommand{
     "import", "tavelko import [--dir DIR] [--codepage N] [--from ENC] [--force] FILE...",
-    "turn word lists (tab-separated, CSV, flash-card exports) into word books",
+    "turn word lists (tab-separated, CSV, flash-card exports, deck packages) into word books",
     "  --dir DIR     the program folder the books go to (default: the drill's)\n"
     "  --codepage N  the books' code page (default 932, Shift_JIS; 65001 for UTF-8)\n"
     "  --from ENC    the lists' encoding, any name of iconv -l (default: from their bytes)\n"

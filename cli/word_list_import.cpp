@@ -12,8 +12,15 @@ namespace {
 
 constexpr std::string_view kFullWidthComma = "\xEF\xBC\x8C";  // U+FF0C
 
-// s with each ASCII comma as the full-width comma, appended to out.
-void appendWithoutCommas(std::string& out, std::string_view s) {
+std::string describe(uint32_t cp) {
+  char code[16];
+  std::snprintf(code, sizeof code, "U+%04X", unsigned(cp));
+  return code;
+}
+
+}  // namespace
+
+void AppendWithoutCommas(std::string& out, std::string_view s) {
   for (char c : s) {
     if (c == ',') {
       out += kFullWidthComma;
@@ -23,13 +30,46 @@ void appendWithoutCommas(std::string& out, std::string_view s) {
   }
 }
 
-std::string describe(uint32_t cp) {
-  char code[16];
-  std::snprintf(code, sizeof code, "U+%04X", unsigned(cp));
-  return code;
+bool AppendBookWord(const std::vector<std::string>& fields, const ImportOptions& options,
+                    BookEncoder& encoder, std::string& book, std::string& what) {
+  std::string bookLine;
+  what.clear();
+  AppendWithoutCommas(bookLine, fields[0]);
+  bookLine += ',';
+  if (fields.size() > 1) AppendWithoutCommas(bookLine, fields[1]);
+  bookLine += ',';
+  bool first = true;
+  for (size_t i = 2; i < fields.size(); ++i) {
+    if (fields[i].empty()) continue;
+    if (!first) bookLine += ' ';
+    bookLine += fields[i];
+    first = false;
+  }
+  if (bookLine.find('\0') != std::string::npos) {
+    what = "a NUL character (U+0000), left out";
+    return false;
+  }
+  bookLine += '\n';
+  uint32_t missing = 0;
+  if (!encoder.append(bookLine, book, &missing)) {
+    std::string shown;
+    plat::appendUtf8(shown, missing);
+    what = "\"" + shown + "\" (" + describe(missing) + ") is not in code page " +
+           std::to_string(options.codePage) + ", left out";
+    return false;
+  }
+  if (options.qlen > 0) {
+    size_t characters = 0;
+    for (unsigned char c : bookLine) characters += (c & 0xC0) != 0x80;
+    if (characters > options.qlen) {
+      what = "a word of " + std::to_string(characters - 1) +
+             " characters; its page shows ERROR, as the drill reads up to " +
+             std::to_string(options.qlen - 1) + " (qlen=" + std::to_string(options.qlen) +
+             " in tavelko.ini)";
+    }
+  }
+  return true;
 }
-
-}  // namespace
 
 ImportResult ImportWordList(std::string_view bytes, std::string_view fileName,
                             const ImportOptions& options, BookEncoder& encoder) {
@@ -48,7 +88,6 @@ ImportResult ImportWordList(std::string_view bytes, std::string_view fileName,
   const size_t offset = ReadWordListHeader(text.utf8, fileName, format, &line, result.problems);
   WordListRecords records(text.utf8, offset, line, format);
   WordListRecord record;
-  std::string bookLine;
   bool firstRecord = true;
   auto leaveOut = [&](size_t at, std::string what) {
     result.problems.push_back({at, std::move(what)});
@@ -77,43 +116,12 @@ ImportResult ImportWordList(std::string_view bytes, std::string_view fileName,
     }
     if (fields.size() == 1) result.problems.push_back({record.line, "no answer"});
 
-    bookLine.clear();
-    appendWithoutCommas(bookLine, fields[0]);
-    bookLine += ',';
-    if (fields.size() > 1) appendWithoutCommas(bookLine, fields[1]);
-    bookLine += ',';
-    bool first = true;
-    for (size_t i = 2; i < fields.size(); ++i) {
-      if (fields[i].empty()) continue;
-      if (!first) bookLine += ' ';
-      bookLine += fields[i];
-      first = false;
-    }
-    if (bookLine.find('\0') != std::string::npos) {
-      leaveOut(record.line, "a NUL character (U+0000), left out");
+    std::string what;
+    if (!AppendBookWord(fields, options, encoder, result.book, what)) {
+      leaveOut(record.line, std::move(what));
       continue;
     }
-    bookLine += '\n';
-    uint32_t missing = 0;
-    if (!encoder.append(bookLine, result.book, &missing)) {
-      std::string shown;
-      plat::appendUtf8(shown, missing);
-      leaveOut(record.line, "\"" + shown + "\" (" + describe(missing) +
-                                ") is not in code page " + std::to_string(options.codePage) +
-                                ", left out");
-      continue;
-    }
-    if (options.qlen > 0) {
-      size_t characters = 0;
-      for (unsigned char c : bookLine) characters += (c & 0xC0) != 0x80;
-      if (characters > options.qlen) {
-        result.problems.push_back(
-            {record.line, "a word of " + std::to_string(characters - 1) +
-                              " characters; its page shows ERROR, as the drill reads up to " +
-                              std::to_string(options.qlen - 1) + " (qlen=" +
-                              std::to_string(options.qlen) + " in tavelko.ini)"});
-      }
-    }
+    if (!what.empty()) result.problems.push_back({record.line, std::move(what)});
     ++result.words;
   }
   return result;

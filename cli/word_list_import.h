@@ -36,3 +36,15 @@ struct ImportResult {
 class BookEncoder;
 ImportResult ImportWordList(std::string_view bytes, std::string_view fileName,
                             const ImportOptions& options, BookEncoder& encoder);
+
+// Appends the word of fields (UTF-8 text: question, answer, then the explanation's parts, joined
+// by a space where not empty) to book as one line in the code page. False, with book as it was
+// and the reason in what, when the line cannot be a book's (a NUL, a character the code page
+// cannot hold); true with what empty, or the warning when it is longer than qlen lets the drill
+// read. fields must not be empty.
+bool AppendBookWord(const std::vector<std::string>& fields, const ImportOptions& options,
+                    BookEncoder& encoder, std::string& book, std::string& what);
+
+// Appends s to out with each ASCII comma as the full-width comma, as a book's question and
+// answer hold them.
+void AppendWithoutCommas(std::string& out, std::string_view s);

@@ -6,6 +6,7 @@ set -euo pipefail
 TAVELKO_PACKAGES=(
   cmake g++ make pkg-config
   libsdl2-dev libfreetype-dev libfontconfig-dev libpng-dev zlib1g-dev
+  libzip-dev libzstd-dev libsqlite3-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-vlgothic fonts-ipafont-gothic
   clang libclang-rt-14-dev

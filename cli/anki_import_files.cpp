@@ -1,0 +1,71 @@
+// tavelko import of a deck package: read it, write its books, say what it gave.
+//
+// Problems go to standard error ("deck.apkg: card N (note M): what"), what was made to standard
+// output: a line per book ("NAME.txt: N words, M cards left out"), then what was left out of the
+// package as a whole (sounds, images, image-occlusion notes).
+#include "cli/anki_import.h"
+#include "cli/book_writer.h"
+#include "cli/folder_limits.h"
+
+#include <cstdio>
+
+namespace {
+
+std::string plural(size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+}  // namespace
+
+bool ImportAnkiPackage(const std::string& file, const std::string& name, bool force,
+                       const std::string& folder, const Limits& limits,
+                       const ImportOptions& options, BookEncoder& encoder) {
+  const char* f = file.c_str();
+  AnkiCollection collection;
+  std::string error;
+  if (!ReadAnkiPackageFile(file, collection, error)) {
+    std::fprintf(stderr, "%s: %s; no book written\n", f, error.c_str());
+    return false;
+  }
+  const AnkiImport result = ConvertAnkiCollection(collection, name, options, encoder);
+  collection = AnkiCollection();
+  for (const std::string& p : result.problems) std::fprintf(stderr, "%s: %s\n", f, p.c_str());
+
+  bool all = true;
+  size_t written = 0;
+  for (const AnkiBook& book : result.books) {
+    const std::string fileName = book.name + ".txt";
+    if (book.words == 0) {
+      std::fprintf(stderr, "%s: %s: no words in it; no book written\n", f, fileName.c_str());
+      continue;
+    }
+    if (!force && !BookIsFree(folder, fileName, error)) {
+      std::fprintf(stderr, "%s: %s\n", f, error.c_str());
+      all = false;
+      continue;
+    }
+    const std::vector<std::string> listing = ListingProblems(folder, fileName, limits);
+    if (!WriteBook(folder + "/" + fileName, book.bytes, error)) {
+      std::fprintf(stderr, "%s: %s\n", f, error.c_str());
+      all = false;
+      continue;
+    }
+    for (const std::string& line : listing) std::fprintf(stderr, "%s\n", line.c_str());
+    std::printf("%s: %s, %s left out\n", fileName.c_str(), plural(book.words, "word", "words").c_str(),
+                plural(book.leftOut, "card", "cards").c_str());
+    ++written;
+  }
+  if (result.media.sounds || result.media.images)
+    std::printf("%s: %s and %s left out\n", f,
+                plural(result.media.sounds, "sound", "sounds").c_str(),
+                plural(result.media.images, "image", "images").c_str());
+  if (result.imageOcclusion)
+    std::printf("%s: %s skipped\n", f,
+                plural(result.imageOcclusion, "image-occlusion note", "image-occlusion notes").c_str());
+  std::fflush(stdout);
+  if (written == 0 && all) {
+    std::fprintf(stderr, "%s: no words in it; no book written\n", f);
+    return false;
+  }
+  return all;
+}
