@@ -1,5 +1,5 @@
 // The command dispatcher for the soft keys, the menu and the accelerators, and the About box.
-#include "app/context.h"
+#include "state/context.h"
 #include "app/main_window.h"
 #include "books/book_list.h"
 #include "drill/drill.h"

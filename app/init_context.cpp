@@ -2,11 +2,12 @@
 // start-up; their release at teardown.
 #include "app/init_context.h"
 
-#include "app/context.h"
-#include "app/fatal.h"
-#include "app/tables.h"
+#include "state/context.h"
+#include "state/fatal.h"
+#include "display/text_canvas.h"
+#include "state/tables.h"
 #include "books/loader.h"
-#include "books/state_files.h"
+#include "state/state_files.h"
 #include "drill/drill.h"
 
 #include <cstdlib>

@@ -2,12 +2,12 @@
 // teardown.
 #include "app/main_window.h"
 
-#include "app/context.h"
-#include "app/fatal.h"
+#include "state/context.h"
+#include "state/fatal.h"
 #include "app/init_context.h"
-#include "app/tables.h"
+#include "state/tables.h"
 #include "books/book_list.h"
-#include "books/state_files.h"
+#include "state/state_files.h"
 #include "display/text_canvas.h"
 #include "drill/drill.h"
 #include "drill/side_files.h"
@@ -165,6 +165,9 @@ LRESULT CALLBACK MainWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
       if (!Stopped() && InputHandler.HandleKey(hwnd, LOWORD(wParam)) == 1) RedrawScreen(hwnd);
       return 0;
     case WM_KEYUP:
+      return 0;
+    case kRedrawMessage:
+      RedrawScreen(hwnd);
       return 0;
     case WM_COMMAND: {
       if (Stopped()) return 0;

@@ -1,8 +1,9 @@
 // The process entry: the single-instance check, the window class and the main window, and the
 // message loop with the accelerators.
-#include "app/context.h"
+#include "state/context.h"
 #include "app/main_window.h"
-#include "app/tables.h"
+#include "display/text_canvas.h"
+#include "state/tables.h"
 #include "res/resource_ids.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // 480 x 640 screen): the measuring pass of the paged layout over the largest page the default
 // limits allow (llen = 10240 characters), the drawing pass of one screen, and the composition of
 // a question and an answer page (measuring included, as on every page change).
-#include "app/context.h"
-#include "app/tables.h"
+#include "state/context.h"
+#include "state/tables.h"
 #include "display/text_canvas.h"
 #include "drill/drill.h"
 #include "platform/host/settings.h"

@@ -3,8 +3,8 @@
 // Counters: ticks (taken), expected_ticks (check + prepare + opens + ⌈S/1024⌉ + 1 reads +
 // ⌊N/10⌋ + 1 index ticks + finish), longest_tick_us (the most work any single tick did) and
 // bytes (S). The screen is not composed at the end: that is the display's cost.
-#include "app/context.h"
-#include "app/tables.h"
+#include "state/context.h"
+#include "state/tables.h"
 #include "books/book_list.h"
 #include "books/loader.h"
 #include "drill/drill.h"

@@ -5,14 +5,18 @@
 // a name slot with its terminator, is passed over but still counts as looked at: a cut name
 // could never be opened. The selection flags then follow their books' names to their new slots
 // (FollowSelection).
-#include "app/context.h"
-#include "app/fatal.h"
-#include "app/paths.h"
 #include "books/book_list.h"
-#include "drill/book_names_file.h"
 
+#include "state/context.h"
+#include "state/fatal.h"
+#include "state/paths.h"
+#include "state/progress.h"
+
+#include <algorithm>
 #include <cwchar>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 int32_t ListBooks(int32_t* out) {
   BuildPath(L"\\*.txt");
@@ -49,4 +53,40 @@ int32_t ListBooks(int32_t* out) {
   *out = n;
   FollowSelection(previous.data());
   return 1;
+}
+
+void FollowSelection(const WCHAR* previous) {
+  int32_t* const flags = appContext.progress ? appContext.progress->bookSelected : nullptr;
+  const WCHAR* const names = appContext.bookNames;
+  const int32_t slots = appContext.bcount > 0 ? appContext.bcount : 0;
+  const size_t slotLen = appContext.bnlen > 0 ? size_t(appContext.bnlen) : 0;
+  if (!flags || !names || !previous || slotLen == 0) return;
+  auto nameAt = [slotLen](const WCHAR* table, int32_t i) {
+    const WCHAR* n = table + size_t(i) * slotLen;
+    return std::wstring_view(n, wcsnlen(n, slotLen));
+  };
+
+  bool moved = false;
+  for (int32_t i = 0; i < slots && !moved; ++i) {
+    const std::wstring_view was = nameAt(previous, i);
+    moved = !was.empty() && was != nameAt(names, i);
+  }
+  if (!moved) return;
+
+  std::unordered_map<std::wstring_view, int32_t> listedAt;
+  for (int32_t i = 0; i < slots; ++i)
+    if (const std::wstring_view n = nameAt(names, i); !n.empty()) listedAt.emplace(n, i);
+  std::vector<int32_t> next(size_t(slots), 0);
+  std::vector<bool> taken(size_t(slots), false);
+  for (int32_t i = 0; i < slots; ++i) {
+    const std::wstring_view was = nameAt(previous, i);
+    if (was.empty()) continue;
+    if (const auto it = listedAt.find(was); it != listedAt.end()) {
+      next[size_t(it->second)] = flags[i];
+      taken[size_t(it->second)] = true;
+    }
+  }
+  for (int32_t i = 0; i < slots; ++i)
+    if (nameAt(previous, i).empty() && !taken[size_t(i)]) next[size_t(i)] = flags[i];
+  std::copy(next.begin(), next.end(), flags);
 }

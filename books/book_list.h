@@ -1,5 +1,7 @@
-// Discovery of the word books beside the executable.
+// Discovery of the word books beside the executable, and the selection that follows its books.
 #pragma once
+
+#include "platform/win32.h"
 
 #include <cstdint>
 
@@ -8,3 +10,9 @@
 // FollowSelection); 0 after the fatal report (7, 6, 0) when the search found nothing or failed,
 // with nothing changed.
 int32_t ListBooks(int32_t* out);
+
+// After a listing, with previous the name table as it was before (bcount * bnlen characters):
+// a flag whose slot held a name goes to the slot where that name is listed now, and is cleared
+// when the name is no longer listed; a flag whose slot held no name stays, unless another flag
+// moved there. When no listed name moved, no flag changes.
+void FollowSelection(const WCHAR* previous);

@@ -3,11 +3,11 @@
 // The reader needs no line structure: each key is looked up anywhere in the text, and its value
 // is the number after the first "=" that follows it. A value outside its range falls back to
 // the default, so every table the limits size can be allocated and holds the fixed texts.
-#include "app/context.h"
-#include "app/fatal.h"
-#include "app/paths.h"
+#include "state/context.h"
+#include "state/fatal.h"
+#include "state/paths.h"
 #include "books/limits.h"
-#include "books/state_files.h"
+#include "state/state_files.h"
 
 #include <cstdio>
 #include <cstring>

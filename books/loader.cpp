@@ -16,18 +16,18 @@
 // the drill uses those. Each book's first block decides its encoding (book_encoding.h), which
 // its lines are converted with when shown.
 #include "books/loader.h"
-#include "books/book_encoding.h"
-#include "drill/missed_words.h"
 
-#include "app/context.h"
-#include "app/fatal.h"
-#include "app/main_window.h"
-#include "app/paths.h"
-#include "drill/drill.h"
+#include "books/book_encoding.h"
+#include "state/context.h"
+#include "state/fatal.h"
+#include "state/paths.h"
+#include "state/progress.h"
 
 #include <cstring>
 
 namespace {
+
+LoadClient loadClient;  // of the load under way
 
 constexpr uint32_t kChunk = 1024;
 constexpr uint32_t kLinesPerTick = 10;
@@ -58,7 +58,7 @@ void EndLoad(HWND hwnd, const WCHAR* message, int32_t next) {
   if (message) MessageBoxW(hwnd, message, L"エラー", MB_OK);
   appContext.screen = next;
   appContext.screenRequested = next;
-  RedrawScreen(hwnd);  // nothing once a fatal report has closed the window
+  SendMessageW(hwnd, kRedrawMessage, 0, 0);  // nothing once a fatal report has closed the window
 }
 
 bool Selected(uint32_t slot) {
@@ -222,7 +222,7 @@ void Finish(HWND hwnd) {
   if (appContext.wordCount == 0) return EndLoad(hwnd, kNoWords, SCREEN_TITLE);
   p.total = appContext.wordCount;
   // A drill that starts at page 1 is a new one: the words missed before belong to another.
-  if (p.page == 0) StartMissedWords();
+  if (p.page == 0 && loadClient.newDrill) loadClient.newDrill();
   ChooseWord();
   appContext.cursor = 0;
   appContext.scrollMax = 0;
@@ -230,6 +230,21 @@ void Finish(HWND hwnd) {
 }
 
 }  // namespace
+
+void StartLoad(HWND hwnd, const LoadClient& client) {
+  if (loadTimerId == 0) {
+    loadTimerId = SetTimer(hwnd, kLoadTimerId, kLoadTimerPeriod, LoadTick);
+    if (loadTimerId != 0) {
+      loadClient = client;
+      appContext.loading = 1;
+      appContext.loadStep = LOAD_CHECK;
+      loadAborted = 0;
+    } else {
+      ReportFatal(3, 2, 0);
+    }
+  }
+  appContext.screen = SCREEN_LOADING;
+}
 
 int32_t MakeLoadJob() {
   LoadJob* job = static_cast<LoadJob*>(LocalAlloc(LPTR, sizeof(LoadJob)));

@@ -30,6 +30,16 @@ enum LoadStep : int32_t {
 inline constexpr UINT_PTR kLoadTimerId = 500;
 inline constexpr UINT kLoadTimerPeriod = 10;
 
+// What a load tells the drill above it. The screen changes are sent to the window the load
+// runs for as kRedrawMessage.
+struct LoadClient {
+  void (*newDrill)();  // the load ends with words and the drill starts at page 1; may be null
+};
+
+// Starts the load of the selected books for hwnd, unless one runs: the load timer, the first
+// step, the loading screen. A timer that cannot be set is reported as fatal (3, 2, 0).
+void StartLoad(HWND hwnd, const LoadClient& client);
+
 // The load timer's callback.
 void CALLBACK LoadTick(HWND hwnd, UINT message, UINT_PTR timerId, DWORD time);
 

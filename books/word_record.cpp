@@ -7,8 +7,8 @@
 // is never overwritten, so the searches stay inside the one line. Every block is cut to the
 // caller's capacity. A line is converted in the encoding of the book it starts in: UTF-8 or the
 // program's code page (book_encoding.h).
-#include "app/context.h"
-#include "app/fatal.h"
+#include "state/context.h"
+#include "state/fatal.h"
 #include "books/book_encoding.h"
 #include "books/word_record.h"
 

@@ -10,8 +10,8 @@
 // the teardown released are not touched again.
 #include "display/text_canvas.h"
 
-#include "app/context.h"
-#include "app/fatal.h"
+#include "state/context.h"
+#include "state/fatal.h"
 #include "books/word_record.h"
 #include "drill/drill.h"
 

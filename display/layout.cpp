@@ -10,8 +10,8 @@
 // character. The layout never touches the device context's colours, pen, brush or font.
 #include "display/text_canvas.h"
 
-#include "app/context.h"
-#include "app/fatal.h"
+#include "state/context.h"
+#include "state/fatal.h"
 
 #include <algorithm>
 #include <climits>

@@ -29,3 +29,15 @@ struct TextCanvas {
   // WM_PAINT: remakes the back buffer when the client size changed, copies it. Always 0.
   int32_t PaintWindow(HWND hwnd, AppContext* ctx);
 };
+
+// Makes canvas for llen: an empty layout, a line table of llen + 1 entries (one more than the
+// capacity, so a layout that counts a line past the last never writes outside it), no back
+// buffer yet. A failed allocation is reported as fatal (pa 5) and the result is false, with
+// canvas null.
+bool MakeCanvas();
+// Deletes the canvas's back buffer; the record and its line table stay, so that a composition
+// under way when a fatal report runs the teardown still finds its canvas.
+void ReleaseBackBuffer();
+// Releases the canvas (its back buffer, its line table, the record) and clears canvas; safe
+// without one.
+void ReleaseCanvas();

@@ -1,16 +1,14 @@
 // tavelko.names: the name table as UTF-8 lines, and the selection flags moved with their names.
 #include "drill/book_names_file.h"
 
-#include "app/context.h"
-#include "app/paths.h"
+#include "state/context.h"
+#include "state/paths.h"
 #include "drill/drill.h"
 #include "drill/side_file_io.h"
 
 #include <algorithm>
 #include <cwchar>
 #include <string>
-#include <unordered_map>
-#include <vector>
 
 namespace {
 
@@ -77,40 +75,4 @@ void SaveBookNames() {
   const std::string bytes = EncodeBookNames(appContext.bookNames, Slots(), SlotLength());
   if (WriteSideFile(kNamesFile, bytes)) return;
   if (BuildPath(kNamesFile)) DeleteFileW(appContext.pathBuf);
-}
-
-void FollowSelection(const WCHAR* previous) {
-  int32_t* const flags = appContext.progress ? appContext.progress->bookSelected : nullptr;
-  const WCHAR* const names = appContext.bookNames;
-  const int32_t slots = Slots();
-  const size_t slotLen = SlotLength();
-  if (!flags || !names || !previous || slotLen == 0) return;
-  auto nameAt = [slotLen](const WCHAR* table, int32_t i) {
-    const WCHAR* n = table + size_t(i) * slotLen;
-    return std::wstring_view(n, wcsnlen(n, slotLen));
-  };
-
-  bool moved = false;
-  for (int32_t i = 0; i < slots && !moved; ++i) {
-    const std::wstring_view was = nameAt(previous, i);
-    moved = !was.empty() && was != nameAt(names, i);
-  }
-  if (!moved) return;
-
-  std::unordered_map<std::wstring_view, int32_t> listedAt;
-  for (int32_t i = 0; i < slots; ++i)
-    if (const std::wstring_view n = nameAt(names, i); !n.empty()) listedAt.emplace(n, i);
-  std::vector<int32_t> next(size_t(slots), 0);
-  std::vector<bool> taken(size_t(slots), false);
-  for (int32_t i = 0; i < slots; ++i) {
-    const std::wstring_view was = nameAt(previous, i);
-    if (was.empty()) continue;
-    if (const auto it = listedAt.find(was); it != listedAt.end()) {
-      next[size_t(it->second)] = flags[i];
-      taken[size_t(it->second)] = true;
-    }
-  }
-  for (int32_t i = 0; i < slots; ++i)
-    if (nameAt(previous, i).empty() && !taken[size_t(i)]) next[size_t(i)] = flags[i];
-  std::copy(next.begin(), next.end(), flags);
 }

@@ -6,7 +6,7 @@
 // read after the progress file was read; tavelko.sav itself is unchanged. The name table always
 // holds the names the flags stand for: those of the last listing, or, before the first listing of
 // a run, those of the names file. Each listing then moves the flags to where the same names now
-// stand (FollowSelection).
+// stand (FollowSelection, books/book_list.h).
 #pragma once
 
 #include "platform/win32.h"
@@ -22,12 +22,6 @@ void LoadBookNames();
 // Writes tavelko.names from the name table, after the progress file was saved. When it cannot
 // be written, the old file is removed, so that it never speaks for another selection.
 void SaveBookNames();
-
-// After a listing, with previous the name table as it was before (bcount * bnlen characters):
-// a flag whose slot held a name goes to the slot where that name is listed now, and is cleared
-// when the name is no longer listed; a flag whose slot held no name stays, unless another flag
-// moved there. When no listed name moved, no flag changes.
-void FollowSelection(const WCHAR* previous);
 
 // The file's bytes for a name table of slots slots of slotLen characters. A name that cannot
 // stand on a line of its own (it holds a line break, or is not text) is written as an empty line.

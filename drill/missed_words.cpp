@@ -2,8 +2,8 @@
 // platform's files beside tavelko.sav (see missed_words.h).
 #include "drill/missed_words.h"
 
-#include "app/context.h"
-#include "books/state_files.h"
+#include "state/context.h"
+#include "state/state_files.h"
 #include "drill/drill.h"
 #include "drill/side_file_io.h"
 

@@ -6,10 +6,10 @@
 // Each field is moved by one call straight from or into the record, so the file holds exactly
 // the bytes of the fields in memory. Nothing read is checked or corrected; the readers of the
 // fields take them as they are.
-#include "app/context.h"
-#include "app/fatal.h"
-#include "app/paths.h"
-#include "books/state_files.h"
+#include "state/context.h"
+#include "state/fatal.h"
+#include "state/paths.h"
+#include "state/state_files.h"
 #include "drill/drill.h"
 
 #include <algorithm>

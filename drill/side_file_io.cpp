@@ -2,8 +2,8 @@
 // CloseHandle.
 #include "drill/side_file_io.h"
 
-#include "app/context.h"
-#include "app/paths.h"
+#include "state/context.h"
+#include "state/paths.h"
 
 #include <algorithm>
 

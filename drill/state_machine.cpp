@@ -3,14 +3,17 @@
 //
 // Every key and every ENTER passes the input gate first: nothing is taken on a screen that has
 // not been painted yet, so key repeats queued before a paint cannot skip a page.
-#include "app/context.h"
-#include "app/fatal.h"
+#include "state/context.h"
+#include "state/fatal.h"
 #include "books/loader.h"
 #include "drill/drill.h"
+#include "drill/missed_words.h"
 #include "drill/side_files.h"
 
 #include <algorithm>
 #include <cstdlib>
+
+InputHandlerOps InputHandler;
 
 namespace {
 
@@ -81,19 +84,8 @@ void MarkMissed() {
   appContext.screen = InputHandler.AdvancePage();
 }
 
-void StartLoad(HWND hwnd) {
-  if (loadTimerId == 0) {
-    loadTimerId = SetTimer(hwnd, kLoadTimerId, kLoadTimerPeriod, LoadTick);
-    if (loadTimerId != 0) {
-      appContext.loading = 1;
-      appContext.loadStep = LOAD_CHECK;
-      loadAborted = 0;
-    } else {
-      ReportFatal(3, 2, 0);
-    }
-  }
-  appContext.screen = SCREEN_LOADING;
-}
+// What the drill does when a load gives it words for a drill from page 1.
+void NewDrill() { StartMissedWords(); }
 
 }  // namespace
 
@@ -129,7 +121,7 @@ int32_t InputHandlerOps::EnterAction(HWND hwnd) {
   if (!GateOpen()) return 0;
   switch (appContext.screen) {
     case SCREEN_TITLE:
-      StartLoad(hwnd);
+      StartLoad(hwnd, LoadClient{NewDrill});
       return 1;
     case SCREEN_BOOKS:
       appContext.screen = SCREEN_TITLE;
@@ -157,15 +149,4 @@ int32_t InputHandlerOps::AdvancePage() {
   if (p.page >= p.total) return SCREEN_FINISHED;  // wordIndex keeps the last word
   ChooseWord();
   return SCREEN_QUESTION;
-}
-
-void ChooseWord() {
-  DrillProgress& p = *appContext.progress;
-  if (p.randomOrder == 1) {
-    // rand() is never negative, so the unsigned remainder equals the signed one. Without words
-    // (which no loaded drill has) there is nothing to draw from.
-    p.wordIndex = appContext.wordCount ? uint32_t(rand()) % appContext.wordCount : 0;
-  } else {
-    p.wordIndex = p.page;
-  }
 }

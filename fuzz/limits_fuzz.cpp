@@ -1,8 +1,8 @@
 // Any byte sequence as tavelko.ini, read by LoadLimits: every limit must come out inside its
 // range, whatever the text.
-#include "app/context.h"
+#include "state/context.h"
 #include "books/limits.h"
-#include "books/state_files.h"
+#include "state/state_files.h"
 #include "platform/host/settings.h"
 #include "platform/testing/testing.h"
 #include "tests/support/app_state.h"

@@ -5,8 +5,8 @@
 // 2 + i is set), bit 5 a saved drill of 3 pages; byte 1 mcount (1..32) and, by its top three
 // bits, qlen and alen for the blocks built afterwards; bytes 2-3 the lengths of the first two
 // books (the last takes the rest).
-#include "app/context.h"
-#include "app/tables.h"
+#include "state/context.h"
+#include "state/tables.h"
 #include "books/book_list.h"
 #include "books/loader.h"
 #include "books/word_record.h"

@@ -4,8 +4,8 @@
 //
 // Input: byte 0 picks the limits (low 2 bits), the client size (next 2 bits), the code page
 // (bit 4) and the font (bit 5); the rest is the book text, indexed at every line start.
-#include "app/context.h"
-#include "app/tables.h"
+#include "state/context.h"
+#include "state/tables.h"
 #include "display/text_canvas.h"
 #include "drill/drill.h"
 #include "platform/host/settings.h"

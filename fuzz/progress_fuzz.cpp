@@ -5,8 +5,8 @@
 // longer than the table is tried too), byte 2 the words loaded (0..7), byte 3 how many of the
 // next bytes are events (0..15); the rest is the file. Each event byte: low 3 bits the event,
 // the next 3 bits a screen for the "show screen" event.
-#include "app/context.h"
-#include "books/state_files.h"
+#include "state/context.h"
+#include "state/state_files.h"
 #include "drill/drill.h"
 #include "platform/host/settings.h"
 #include "platform/testing/testing.h"

@@ -4,7 +4,7 @@
 // Input: byte 0 qlen (1..64), byte 1 the block capacity (0..127), byte 2 bit 0 the code page
 // (932 or UTF-8) and bit 1 whether bytes after the last line feed count as a (damaged) line;
 // the rest is the text.
-#include "app/context.h"
+#include "state/context.h"
 #include "books/word_record.h"
 #include "platform/host/settings.h"
 #include "platform/testing/testing.h"

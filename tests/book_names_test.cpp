@@ -1,6 +1,7 @@
 // The selection follows its books: tavelko.names beside the progress file, read back at the
 // next start, and the flags moved with the names at each listing.
-#include "app/context.h"
+#include "state/context.h"
+#include "books/book_list.h"
 #include "drill/book_names_file.h"
 #include "tests/support/app_fixture.h"
 #include "tests/support/program_fixture.h"

@@ -1,7 +1,7 @@
 // The fatal error reporter: the box text, once per run, and the teardown it sends.
 #include "tests/support/app_fixture.h"
 
-#include "app/fatal.h"
+#include "state/fatal.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 // The limits file: key search, values, ranges, the default file and the failure paths.
 #include "books/limits.h"
-#include "books/state_files.h"
+#include "state/state_files.h"
 #include "platform/host/faults.h"
 #include "platform/host/settings.h"
 #include "tests/support/app_fixture.h"

@@ -1,7 +1,7 @@
 // The progress file: its bytes, a round trip, missing, short, long and foreign files, and
 // saves that fail without losing the previous file.
-#include "app/context.h"
-#include "books/state_files.h"
+#include "state/context.h"
+#include "state/state_files.h"
 #include "platform/host/faults.h"
 #include "tests/support/app_fixture.h"
 

@@ -1,6 +1,6 @@
 // The drill's screens: the transition table, the input gate, the book list's wrapping and
 // guards, page advance with misses, the word choice and the start of a load.
-#include "app/context.h"
+#include "state/context.h"
 #include "platform/host/faults.h"
 #include "tests/support/app_fixture.h"
 

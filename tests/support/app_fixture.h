@@ -2,8 +2,8 @@
 // application's parts in-process.
 #pragma once
 
-#include "app/context.h"
-#include "app/tables.h"
+#include "state/context.h"
+#include "state/tables.h"
 #include "books/loader.h"
 #include "display/text_canvas.h"
 #include "drill/drill.h"

@@ -1,6 +1,6 @@
 #include "tests/support/app_state.h"
 
-#include "app/context.h"
+#include "state/context.h"
 #include "drill/side_files.h"
 #include "platform/host/settings.h"
 #include "platform/testing/testing.h"

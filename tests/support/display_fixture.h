@@ -4,6 +4,7 @@
 
 #include "tests/support/app_fixture.h"
 
+#include "app/main_window.h"
 #include "platform/window/objects.h"
 #include "platform/host/settings.h"
 
@@ -24,9 +25,18 @@ class DisplayFixture : public AppFixture {
     plat::settings().fixedFont = true;
     plat::settings().dpi = kDpi;
     WNDCLASSW wc = {};
-    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpfnWndProc = WindowProc;
     wc.lpszClassName = L"DisplayTestWindow";
     ASSERT_NE(RegisterClassW(&wc), 0);
+  }
+
+  // The main window's answer to a redraw that a load asks for; everything else is left alone.
+  static LRESULT CALLBACK WindowProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == kRedrawMessage) {
+      RedrawScreen(w);
+      return 0;
+    }
+    return DefWindowProcW(w, message, wParam, lParam);
   }
 
   void TearDown() override {

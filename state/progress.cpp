@@ -1,7 +1,10 @@
 // The drill's progress record: made with its selection table at start-up, released at teardown,
-// cleared when a drill ends or is started again.
-#include "drill/drill.h"
+// cleared when a drill ends or is started again; and the word of a new page.
+#include "state/progress.h"
 
+#include "state/context.h"
+
+#include <cstdlib>
 #include <cstring>
 
 bool MakeDrillProgress(DrillProgress& p, int32_t bcount) {
@@ -21,4 +24,15 @@ void ClearDrill(DrillProgress& p) {
   p.page = 0;
   p.total = 0;
   p.misses = 0;
+}
+
+void ChooseWord() {
+  DrillProgress& p = *appContext.progress;
+  if (p.randomOrder == 1) {
+    // rand() is never negative, so the unsigned remainder equals the signed one. Without words
+    // (which no loaded drill has) there is nothing to draw from.
+    p.wordIndex = appContext.wordCount ? uint32_t(rand()) % appContext.wordCount : 0;
+  } else {
+    p.wordIndex = p.page;
+  }
 }

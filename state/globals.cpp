@@ -1,8 +1,8 @@
 // The application context and the globals beside it; all zero at process start, and again after
 // ResetAppGlobals.
-#include "app/context.h"
-#include "books/state_files.h"
-#include "drill/drill.h"
+#include "state/context.h"
+#include "state/state_files.h"
+#include "state/progress.h"
 
 #include <cstring>
 
@@ -19,7 +19,6 @@ SHMENUBARINFO menuBarInfo;
 DrillProgress drillProgress;
 bool tornDown;
 
-InputHandlerOps InputHandler;
 StateFileOps StateFiles;
 
 void ResetAppGlobals() {

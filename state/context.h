@@ -1,6 +1,6 @@
-// The application context and the globals beside it. The records it only points to are declared
-// by the folders that own them: the loader's job in books/, the progress in drill/, the canvas in
-// display/.
+// The application context and the globals beside it: the state every folder of the application
+// works on. The records it only points to are declared where they are made: the progress in
+// state/progress.h, the loader's job in books/, the canvas in display/.
 #pragma once
 
 #include "platform/win32.h"
@@ -12,6 +12,20 @@ struct LoadJob;
 struct TextCanvas;
 
 inline constexpr int kPathCapacity = 260;
+
+// The value of AppContext::screen. 0 names no screen.
+enum ScreenState : int32_t {
+  SCREEN_TITLE = 2,
+  SCREEN_LOADING = 6,
+  SCREEN_BOOKS = 9,
+  SCREEN_QUESTION = 10,
+  SCREEN_ANSWER = 11,
+  SCREEN_FINISHED = 12,
+};
+
+// Sent to the main window by what runs outside its procedure (the load's ticks) when the screen
+// changed: the window composes it again, as after a key.
+inline constexpr UINT kRedrawMessage = WM_USER + 1;
 
 struct AppContext {
   HINSTANCE hInstance;

@@ -1,8 +1,8 @@
 // The fatal error reporter: one box with the message and the three codes, once per run, then the
 // main window's teardown.
-#include "app/fatal.h"
+#include "state/fatal.h"
 
-#include "app/context.h"
+#include "state/context.h"
 
 #include <cwchar>
 

@@ -1,7 +1,7 @@
 // Paths of the files beside the executable.
-#include "app/paths.h"
+#include "state/paths.h"
 
-#include "app/context.h"
+#include "state/context.h"
 
 #include <cwchar>
 
