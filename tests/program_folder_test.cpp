@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +17,7 @@
 #include <initializer_list>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -159,6 +162,91 @@ TEST_F(ProgramFolderTest, AnUnwritableExecutableFolderUsesTheDataFolder) {
   waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(ProgramFolderTest, ADataFolderThatIsNotTheUsersOwnIsRefusedInOneLine) {
+  markInstalled();
+  const std::string data = root + "/home/data/tavelko", elsewhere = root + "/elsewhere";
+  struct Case {
+    const char* what;
+    mode_t mode;
+    bool otherOwner, link;
+    std::string said;  // empty: used
+  };
+  const Case cases[] = {
+      {"the user's, closed to others", 0700, false, false, ""},
+      {"the user's, readable by others", 0755, false, false, ""},
+      {"a link to a folder of the user's", 0700, false, true, ""},
+      {"open to everyone", 0777, false, false, "others may write in " + data + " (mode 0777)"},
+      {"writable by the group", 0770, false, false, "(mode 0770)"},
+      {"another user's", 0700, true, false, data + " belongs to another user"},
+      {"a link to another user's open folder", 0777, true, true, " belongs to another user"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.otherOwner && geteuid() != 0) continue;  // only root can give a folder away
+    fs::remove_all(data);
+    fs::remove_all(elsewhere);
+    const std::string made = c.link ? elsewhere : data;
+    fs::create_directories(made);
+    std::ofstream(made + "/mine.txt") << "x,y,z\n";
+    ASSERT_EQ(chmod(made.c_str(), c.mode), 0);
+    if (c.otherOwner) {
+      ASSERT_EQ(chown(made.c_str(), 65534, 65534), 0);
+    }
+    if (c.link) fs::create_directory_symlink(elsewhere, data);
+    std::string folder, error;
+    const bool used = plat::defaultProgramFolder(bin, folder, error);
+    EXPECT_EQ(used, c.said.empty()) << error;
+    if (!used) {
+      EXPECT_NE(error.find(c.said), std::string::npos) << error;
+      EXPECT_EQ(error.find('\n'), std::string::npos);
+    }
+    EXPECT_FALSE(fs::exists(data + "/a.txt")) << "never seeded";
+  }
+}
+
+TEST_F(ProgramFolderTest, AStartRemovesWhatAKilledSeedingLeftAndNothingElse) {
+  markInstalled();
+  const std::string parent = root + "/home/data";
+  fs::create_directories(parent);
+  auto folder = [&](const std::string& name) {
+    fs::create_directory(parent + "/" + name);
+    chmod((parent + "/" + name).c_str(), 0700);
+    std::ofstream(parent + "/" + name + "/a.txt") << "apple,りんご,\n";
+    return parent + "/" + name;
+  };
+  folder(".tavelko-new-Ab3xYz");                      // a seeding killed half way
+  folder(".tavelko-new-000000");                      // and another
+  const std::string held = folder(".tavelko-new-hEld99");  // one under way in another start
+  const int lock = open(held.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_EQ(flock(lock, LOCK_EX), 0);
+  const std::vector<std::string> kept = {
+      folder(".tavelko-new-toolong7"), folder(".tavelko-new-abc"), folder("tavelko-new-abcdef"),
+      folder(".tavelko-new-ab.def")};
+  std::ofstream(parent + "/.tavelko-new-aFile1") << "a file, not a folder\n";
+  fs::create_directory_symlink(held, parent + "/.tavelko-new-aLink1");
+  std::string others;
+  if (geteuid() == 0) {
+    others = folder(".tavelko-new-others");
+    ASSERT_EQ(chown(others.c_str(), 65534, 65534), 0);
+  }
+
+  EXPECT_EQ(choose(), parent + "/tavelko");
+  EXPECT_FALSE(fs::exists(parent + "/.tavelko-new-Ab3xYz"));
+  EXPECT_FALSE(fs::exists(parent + "/.tavelko-new-000000"));
+  EXPECT_TRUE(fs::exists(held + "/a.txt"));
+  for (const std::string& k : kept) EXPECT_TRUE(fs::exists(k + "/a.txt")) << k;
+  EXPECT_TRUE(fs::is_regular_file(parent + "/.tavelko-new-aFile1"));
+  EXPECT_TRUE(fs::is_symlink(parent + "/.tavelko-new-aLink1"));
+  if (!others.empty()) {
+    EXPECT_TRUE(fs::exists(others + "/a.txt"));
+  }
+  close(lock);
+
+  // Once its start has ended, the next start takes that one too.
+  EXPECT_EQ(choose(), parent + "/tavelko");
+  EXPECT_FALSE(fs::exists(held));
 }
 
 }  // namespace

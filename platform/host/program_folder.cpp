@@ -4,11 +4,16 @@
 
 #include "platform/host/user_folders.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -60,29 +65,119 @@ bool copySamples(const std::string& samples, const std::string& dir, std::string
   return !ec;
 }
 
+// The folder a seeding fills before it renames it into place: ".tavelko-new-" and mkdtemp's six
+// characters. The seeding holds a lock on it (flock on the folder itself) until the rename, so
+// a folder of that name that no process holds is what a killed seeding left.
+constexpr char kSeedingPrefix[] = ".tavelko-new-";
+
+bool isSeedingName(const char* name) {
+  const size_t prefix = sizeof kSeedingPrefix - 1;
+  if (std::strncmp(name, kSeedingPrefix, prefix) != 0 || std::strlen(name) != prefix + 6)
+    return false;
+  for (const char* c = name + prefix; *c; ++c)
+    if (!std::isalnum(static_cast<unsigned char>(*c))) return false;
+  return true;
+}
+
+// True when fd is still the folder that name stands for in dirFd.
+bool stillNamed(int dirFd, const char* name, int fd) {
+  struct stat held{}, named{};
+  return fstat(fd, &held) == 0 && fstatat(dirFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+// Opens the folder name in dirFd, not through a link, and locks it; -1 when it cannot be had
+// (another process holds it, it has gone, or it is another folder now).
+int lockSeeding(int dirFd, const char* name) {
+  const int fd = openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return -1;
+  int locked;
+  while ((locked = flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+  }
+  if (locked != 0 || !stillNamed(dirFd, name, fd)) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Removes from parent the seeding folders of this user's that no process holds any more.
+void removeDeadSeedings(const std::string& parent) {
+  const int dirFd = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return;
+  DIR* dir = fdopendir(dup(dirFd));
+  while (const dirent* e = dir ? readdir(dir) : nullptr) {
+    struct stat st{};
+    if (!isSeedingName(e->d_name) ||
+        fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
+        st.st_uid != geteuid())
+      continue;
+    const int fd = lockSeeding(dirFd, e->d_name);
+    if (fd < 0) continue;  // a seeding under way
+    std::error_code ec;
+    fs::remove_all(parent + "/" + e->d_name, ec);  // held while it goes: no seeding can take it
+    close(fd);
+  }
+  if (dir) closedir(dir);
+  close(dirFd);
+}
+
+// Makes a seeding folder in parent, locked (fd set); false with error set when it cannot.
+bool makeSeeding(const std::string& parent, std::string& tmpl, int& fd, std::string& error) {
+  const int dirFd = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (int tries = 0; dirFd >= 0 && tries < 100; ++tries) {
+    tmpl = parent + "/" + kSeedingPrefix + "XXXXXX";
+    if (!mkdtemp(tmpl.data())) break;  // mode 0700
+    // Another start's clean-up may take a folder in the moment before it is locked.
+    fd = lockSeeding(dirFd, tmpl.c_str() + parent.size() + 1);
+    if (fd >= 0) {
+      close(dirFd);
+      return true;
+    }
+    rmdir(tmpl.c_str());
+  }
+  error = "cannot make a folder in " + parent + ": " + std::strerror(errno);
+  if (dirFd >= 0) close(dirFd);
+  return false;
+}
+
 // Makes folder with the samples in it, whole: filled under a temporary name beside it, then
 // renamed. A start that loses a race to another start uses the folder that one made.
 bool makeSeeded(const std::string& folder, const std::string& samples, std::string& error) {
   const std::string parent = fs::path(folder).parent_path();
   if (!makeParents(parent, error)) return false;
-  std::string tmpl = parent + "/.tavelko-new-XXXXXX";
-  if (!mkdtemp(tmpl.data())) {  // mode 0700
-    error = "cannot make a folder in " + parent + ": " + std::strerror(errno);
-    return false;
-  }
+  std::string tmpl;
+  int lock = -1;
+  if (!makeSeeding(parent, tmpl, lock, error)) return false;
   std::error_code ec;
-  if (!copySamples(samples, tmpl, error)) {
-    fs::remove_all(tmpl, ec);
-    return false;
-  }
-  if (rename(tmpl.c_str(), folder.c_str()) != 0) {
+  bool made = copySamples(samples, tmpl, error);
+  if (made && rename(tmpl.c_str(), folder.c_str()) != 0) {
     const int why = errno;
-    fs::remove_all(tmpl, ec);
-    if (isDirectory(folder)) return true;
-    error = "cannot make " + folder + ": " + std::strerror(why);
-    return false;
+    made = isDirectory(folder);
+    if (!made) error = "cannot make " + folder + ": " + std::strerror(why);
+  } else if (made) {
+    tmpl.clear();
   }
-  return true;
+  if (!tmpl.empty()) fs::remove_all(tmpl, ec);
+  close(lock);
+  return made;
+}
+
+// Empty when the existing data folder is the user's own: a folder (or a link to one) that this
+// user owns and nobody else may write in; else why it is refused.
+std::string notOwnFolder(const std::string& folder) {
+  struct stat st{};
+  if (stat(folder.c_str(), &st) != 0) return "cannot use " + folder + ": " + std::strerror(errno);
+  if (!S_ISDIR(st.st_mode)) return folder + " is not a folder";
+  if (st.st_uid != geteuid())
+    return folder + " belongs to another user; move it away or give --dir";
+  if (st.st_mode & 022) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", unsigned(st.st_mode & 07777));
+    return "others may write in " + folder + " (mode " + mode +
+           "); make it yours alone (chmod go-w) or give --dir";
+  }
+  return {};
 }
 
 // True once the program has started in folder, or when it holds a book already.
@@ -139,8 +234,14 @@ bool defaultProgramFolder(const std::string& exeDir, std::string& folder, std::s
     error = "no home folder for the word books (HOME is not set); give --dir";
     return false;
   }
+  removeDeadSeedings(fs::path(folder).parent_path());
   struct stat st{}, installedData{};
   if (lstat(folder.c_str(), &st) == 0) {
+    // The progress and the books are the learner's: a folder others can change is not used.
+    if (std::string why = notOwnFolder(folder); !why.empty()) {
+      error = std::move(why);
+      return false;
+    }
     // Installed with the prefix ~/.local, the samples' own folder is the data folder: it is
     // seeded there on its first start, before the program has written its limits file.
     if (stat(data.c_str(), &installedData) == 0 && installedData.st_dev == st.st_dev &&

@@ -10,6 +10,11 @@
 // whole or not at all, and no later start writes a book into it. (Installed with the prefix
 // ~/.local, the install's own share/tavelko is that folder; its samples are copied beside
 // books/ on the first start, before the program has written tavelko.ini there.)
+//
+// An existing data folder is used only when it is the user's own: owned by this user and not
+// writable by others (as the instance lock's folder); any other is refused with one line. The
+// seeding fills a locked folder ".tavelko-new-XXXXXX" beside it; one that no process holds any
+// more, left by a start that was killed, is removed by the next start.
 #pragma once
 
 #include <string>
