@@ -6,19 +6,18 @@
 #include "platform/host/user_folders.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
 namespace plat::fontcache {
 namespace {
 
-constexpr char kHeader[] = "tavelko font cache 1";
+constexpr char kHeader[] = "tavelko font cache 2";  // 2: with the change time
 constexpr size_t kMaxBytes = 8192;  // a cache file is a few hundred bytes
 
 // Whole decimal numbers of at most 19 digits, nothing else.
@@ -43,6 +42,11 @@ bool field(const std::string& line, const char* key, std::string& value) {
 bool numberField(const std::string& line, const char* key, uint64_t& out) {
   std::string v;
   return field(line, key, v) && parseNumber(v, out);
+}
+
+std::string folderOf(const std::string& file) {
+  const size_t slash = file.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
 }
 
 uint64_t fnv1a(const std::string& s, uint64_t h) {
@@ -97,6 +101,8 @@ bool identityOf(const std::string& path, FileIdentity& out) {
   out.size = uint64_t(st.st_size);
   out.mtimeSec = int64_t(st.st_mtim.tv_sec);
   out.mtimeNsec = int64_t(st.st_mtim.tv_nsec);
+  out.ctimeSec = int64_t(st.st_ctim.tv_sec);
+  out.ctimeNsec = int64_t(st.st_ctim.tv_nsec);
   return true;
 }
 
@@ -109,6 +115,8 @@ std::string format(const Entry& e) {
       << "size " << e.file.size << '\n'
       << "mtime " << e.file.mtimeSec << '\n'
       << "mtime-ns " << e.file.mtimeNsec << '\n'
+      << "ctime " << e.file.ctimeSec << '\n'
+      << "ctime-ns " << e.file.ctimeNsec << '\n'
       << "stamp " << e.stamp << '\n'
       << "path " << e.path << '\n';
   return out.str();
@@ -120,15 +128,17 @@ bool parse(const std::string& bytes, Entry& out) {
   size_t start = 0;
   for (size_t nl; (nl = bytes.find('\n', start)) != std::string::npos; start = nl + 1)
     lines.push_back(bytes.substr(start, nl - start));
-  if (lines.size() != 9 || lines[0] != kHeader) return false;
-  uint64_t index = 0, mtime = 0, mtimeNs = 0;
+  if (lines.size() != 11 || lines[0] != kHeader) return false;
+  uint64_t index = 0, mtime = 0, mtimeNs = 0, ctime = 0, ctimeNs = 0;
   if (!numberField(lines[1], "index", index) || index > 0xFFFF ||
       !numberField(lines[2], "device", out.file.device) ||
       !numberField(lines[3], "inode", out.file.inode) ||
       !numberField(lines[4], "size", out.file.size) || !numberField(lines[5], "mtime", mtime) ||
       mtime > uint64_t(INT64_MAX) || !numberField(lines[6], "mtime-ns", mtimeNs) ||
-      mtimeNs >= 1000000000 || !field(lines[7], "stamp", out.stamp) ||
-      !field(lines[8], "path", out.path))
+      mtimeNs >= 1000000000 || !numberField(lines[7], "ctime", ctime) ||
+      ctime > uint64_t(INT64_MAX) || !numberField(lines[8], "ctime-ns", ctimeNs) ||
+      ctimeNs >= 1000000000 || !field(lines[9], "stamp", out.stamp) ||
+      !field(lines[10], "path", out.path))
     return false;
   if (out.path.size() < 2 || out.path[0] != '/' || out.path.find('\0') != std::string::npos ||
       out.path.find('\r') != std::string::npos || out.stamp.empty())
@@ -136,11 +146,13 @@ bool parse(const std::string& bytes, Entry& out) {
   out.index = int(index);
   out.file.mtimeSec = int64_t(mtime);
   out.file.mtimeNsec = int64_t(mtimeNs);
+  out.file.ctimeSec = int64_t(ctime);
+  out.file.ctimeNsec = int64_t(ctimeNs);
   return true;
 }
 
 bool lookup(const std::string& cacheFile, Entry& out) {
-  if (cacheFile.empty()) return false;
+  if (cacheFile.empty() || !isOwnFolder(folderOf(cacheFile))) return false;
   std::string bytes;
   if (!readRegularFile(cacheFile, bytes, kMaxBytes)) return false;
   FileIdentity now;
@@ -156,9 +168,9 @@ bool store(const std::string& cacheFile, const std::string& path, int index) {
   if (cacheFile.empty() || path.empty() || path[0] != '/' ||
       path.find_first_of("\n\r") != std::string::npos || !identityOf(path, e.file))
     return false;
-  std::error_code ec;
-  std::filesystem::create_directories(std::filesystem::path(cacheFile).parent_path(), ec);
-  return replace::writeWhole(cacheFile, format(e));
+  const std::string folder = folderOf(cacheFile);
+  std::string error;
+  return makeFolders(folder, error) && isOwnFolder(folder) && replace::writeWhole(cacheFile, format(e));
 }
 
 }  // namespace plat::fontcache

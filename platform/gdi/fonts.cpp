@@ -132,13 +132,25 @@ FontFile findJapaneseFont() {
   return found;
 }
 
-// The answer of an earlier run while its file and fontconfig's configuration are unchanged;
-// else fontconfig's, remembered for the next run.
+// Whether the file opens as the face it names and that face has kana and kanji: what a cache
+// entry must show before it is believed, whatever file it names.
+bool opensWithKana(const FontFile& f) {
+  FT_Library lib = library();
+  FT_Face face = nullptr;
+  if (!lib || FT_New_Face(lib, f.path.c_str(), f.index, &face) != 0) return false;
+  const bool kana = FT_Get_Char_Index(face, 0x3042) != 0 && FT_Get_Char_Index(face, 0x5358) != 0;
+  FT_Done_Face(face);
+  return kana;
+}
+
+// The answer of an earlier run while its file and fontconfig's configuration are unchanged and
+// the file is still a Japanese face; else fontconfig's, remembered for the next run.
 const FontFile& japaneseFont() {
   static const FontFile f = [] {
     const std::string cache = fontcache::cachePath();
     fontcache::Entry e;
-    if (fontcache::lookup(cache, e)) return FontFile{e.path, e.index};
+    if (fontcache::lookup(cache, e) && opensWithKana(FontFile{e.path, e.index}))
+      return FontFile{e.path, e.index};
     FontFile found = findJapaneseFont();
     if (!found.path.empty()) fontcache::store(cache, found.path, found.index);
     return found;

@@ -35,23 +35,6 @@ bool isDirectory(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Makes path and its missing parents with mode 0700, as the data folders' convention asks.
-bool makeParents(const std::string& path, std::string& error) {
-  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-    std::string part = path.substr(0, slash);
-    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-      error = "cannot make " + part + ": " + std::strerror(errno);
-      return false;
-    }
-    if (slash == std::string::npos) break;
-  }
-  if (!isDirectory(path)) {
-    error = path + " is not a folder";
-    return false;
-  }
-  return true;
-}
-
 // Copies the regular files of samples (when that folder exists) into the fresh folder dir.
 bool copySamples(const std::string& samples, const std::string& dir, std::string& error) {
   std::error_code ec;
@@ -145,7 +128,7 @@ bool makeSeeding(const std::string& parent, std::string& tmpl, int& fd, std::str
 // renamed. A start that loses a race to another start uses the folder that one made.
 bool makeSeeded(const std::string& folder, const std::string& samples, std::string& error) {
   const std::string parent = fs::path(folder).parent_path();
-  if (!makeParents(parent, error)) return false;
+  if (!makeFolders(parent, error)) return false;
   std::string tmpl;
   int lock = -1;
   if (!makeSeeding(parent, tmpl, lock, error)) return false;
@@ -167,6 +150,7 @@ bool makeSeeded(const std::string& folder, const std::string& samples, std::stri
 // user owns and nobody else may write in; else why it is refused.
 std::string notOwnFolder(const std::string& folder) {
   struct stat st{};
+  if (isOwnFolder(folder)) return {};
   if (stat(folder.c_str(), &st) != 0) return "cannot use " + folder + ": " + std::strerror(errno);
   if (!S_ISDIR(st.st_mode)) return folder + " is not a folder";
   if (st.st_uid != geteuid())

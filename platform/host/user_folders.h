@@ -16,4 +16,12 @@ bool homeFolder(std::string& out);
 // when neither can be had.
 std::string baseFolder(const char* variable, const char* underHome);
 
+// Makes the folder at the absolute path and its missing parents, each with mode 0700 as the
+// base folders' convention asks; existing ones are left as they are. False with error set to
+// one line when a part cannot be made or the path is not a folder in the end.
+bool makeFolders(const std::string& path, std::string& error);
+
+// Whether path (a link followed) is a folder of this user's that nobody else may write in.
+bool isOwnFolder(const std::string& path);
+
 }  // namespace plat
