@@ -48,9 +48,11 @@ AnkiImport ConvertAnkiCollection(const AnkiCollection& collection, const std::st
 // A file name that is a deck package's (.apkg, .colpkg, in any case).
 bool IsAnkiPackageName(std::string_view path);
 
-// tavelko import of the package at file into folder, its books named after its decks (or name):
-// writes each book (an existing one only when force), prints what it made and what it left out.
-// False when the package could not be read, a book could not be written, or it held no word.
-bool ImportAnkiPackage(const std::string& file, const std::string& name, bool force,
-                       const std::string& folder, const Limits& limits,
-                       const ImportOptions& options, BookEncoder& encoder);
+// tavelko import of the package at file into args.programFolder, its books named after its decks
+// (or name): writes each book (an existing one only with --force), then, unless --no-history,
+// appends the history of the books written to the review log; prints what it made and what it
+// left out. False when the package could not be read, a book or the log could not be written,
+// or it held no word.
+struct CommandArgs;
+bool ImportAnkiPackage(const std::string& file, const std::string& name, const CommandArgs& args,
+                       const Limits& limits, const ImportOptions& options, BookEncoder& encoder);

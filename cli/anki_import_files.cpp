@@ -3,8 +3,10 @@
 // Problems go to standard error ("deck.apkg: card N (note M): what"), what was made to standard
 // output: a line per book ("NAME.txt: N words, M cards left out"), then what was left out of the
 // package as a whole (sounds, images, image-occlusion notes).
+#include "cli/anki_history.h"
 #include "cli/anki_import.h"
 #include "cli/book_writer.h"
+#include "cli/command_line.h"
 #include "cli/folder_limits.h"
 
 #include <cstdio>
@@ -17,10 +19,10 @@ std::string plural(size_t n, const char* one, const char* many) {
 
 }  // namespace
 
-bool ImportAnkiPackage(const std::string& file, const std::string& name, bool force,
-                       const std::string& folder, const Limits& limits,
-                       const ImportOptions& options, BookEncoder& encoder) {
+bool ImportAnkiPackage(const std::string& file, const std::string& name, const CommandArgs& args,
+                       const Limits& limits, const ImportOptions& options, BookEncoder& encoder) {
   const char* f = file.c_str();
+  const std::string& folder = args.programFolder;
   AnkiCollection collection;
   std::string error;
   if (!ReadAnkiPackageFile(file, collection, error)) {
@@ -33,13 +35,14 @@ bool ImportAnkiPackage(const std::string& file, const std::string& name, bool fo
 
   bool all = true;
   size_t written = 0;
+  std::vector<bool> bookWritten(result.books.size(), false);
   for (const AnkiBook& book : result.books) {
     const std::string fileName = book.name + ".txt";
     if (book.words == 0) {
       std::fprintf(stderr, "%s: %s: no words in it; no book written\n", f, fileName.c_str());
       continue;
     }
-    if (!force && !BookIsFree(folder, fileName, error)) {
+    if (!args.force && !BookIsFree(folder, fileName, error)) {
       std::fprintf(stderr, "%s: %s\n", f, error.c_str());
       all = false;
       continue;
@@ -53,6 +56,7 @@ bool ImportAnkiPackage(const std::string& file, const std::string& name, bool fo
     for (const std::string& line : listing) std::fprintf(stderr, "%s\n", line.c_str());
     std::printf("%s: %s, %s left out\n", fileName.c_str(), plural(book.words, "word", "words").c_str(),
                 plural(book.leftOut, "card", "cards").c_str());
+    bookWritten[size_t(&book - result.books.data())] = true;
     ++written;
   }
   if (result.media.sounds || result.media.images)
@@ -62,6 +66,20 @@ bool ImportAnkiPackage(const std::string& file, const std::string& name, bool fo
   if (result.imageOcclusion)
     std::printf("%s: %s skipped\n", f,
                 plural(result.imageOcclusion, "image-occlusion note", "image-occlusion notes").c_str());
+  if (!args.flag("--no-history") && written > 0 &&
+      (!result.history.empty() || result.historySkipped > 0)) {
+    size_t added = 0, already = 0;
+    if (AppendAnkiHistory(folder, AnkiHistoryRecords(result, bookWritten), &added, &already,
+                          error)) {
+      std::printf("%s: %s added to the review log (reviews/%s.tsv), %zu already there; "
+                  "%s not taken (manual, rescheduled, without a grade, or before a reset)\n",
+                  f, plural(added, "answer", "answers").c_str(), kAnkiImportDevice, already,
+                  plural(result.historySkipped, "history row", "history rows").c_str());
+    } else {
+      std::fprintf(stderr, "%s: %s; no history added\n", f, error.c_str());
+      all = false;
+    }
+  }
   std::fflush(stdout);
   if (written == 0 && all) {
     std::fprintf(stderr, "%s: no words in it; no book written\n", f);

@@ -25,6 +25,10 @@ bool parseCodePage(const std::string& s, unsigned& out) {
 
 }  // namespace
 
+bool CommandArgs::flag(const char* name) const {
+  return std::find(flags.begin(), flags.end(), name) != flags.end();
+}
+
 const std::string* CommandArgs::value(const char* name) const {
   for (auto it = own.rbegin(); it != own.rend(); ++it)
     if (it->first == name) return &it->second;
@@ -78,6 +82,9 @@ bool ParseCommandArgs(const Command& command, int argc, char** argv, CommandArgs
         return error = "--codepage needs a code page number, e.g. 932 or 65001", false;
     } else if ((command.sharedOptions & kForceOption) && arg == "--force" && !hasValue) {
       out.force = true;
+    } else if (!hasValue && std::any_of(command.ownFlags.begin(), command.ownFlags.end(),
+                                        [&](const char* o) { return arg == o; })) {
+      out.flags.push_back(arg);
     } else if (own) {
       if (!take() || value.empty()) return error = arg + " needs a value", false;
       out.own.emplace_back(arg, value);

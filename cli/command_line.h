@@ -4,7 +4,7 @@
 // else goes to the platform's main and the drill. The options that the commands share are read
 // here, anywhere among the operands: --dir DIR (the program folder, as for the drill),
 // --codepage N (the books' code page), --force (replace an existing book). A command may take
-// options of its own with a value (import's --from ENC). A usage error is one line on standard
+// options of its own with a value (import's --from ENC) and without (import's --no-history). A usage error is one line on standard
 // error and exit status 2.
 //
 // Errors in cli/: a step that can fail returns bool and, when false, one line saying why in its
@@ -23,11 +23,14 @@ struct CommandArgs {
   unsigned codePage = 932;    // --codepage N
   bool force = false;         // --force
   std::vector<std::pair<std::string, std::string>> own;  // the command's own options and values
+  std::vector<std::string> flags;  // the command's own options without a value that were given
   std::vector<std::string> operands;
 
   // The value of the command's own option name (e.g. "--from"), the last one given; null when
   // it was not given.
   const std::string* value(const char* name) const;
+  // Whether the command's own flag name (e.g. "--no-history") was given.
+  bool flag(const char* name) const;
 };
 
 // The shared options, as bits of Command::sharedOptions.
@@ -46,6 +49,7 @@ struct Command {
   std::span<const char* const> ownOptions;  // options of its own, each taking a value
   size_t minOperands;              // fewer is a usage error
   int (*run)(const CommandArgs& args);  // the exit status
+  std::span<const char* const> ownFlags = {};  // options of its own without a value
 };
 
 // The commands, in the order --help lists them.

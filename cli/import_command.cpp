@@ -41,7 +41,7 @@ bool ImportFile(const std::string& file, const CommandArgs& args, const Limits& 
     return false;
   }
   if (IsAnkiPackageName(file))
-    return ImportAnkiPackage(file, name, args.force, args.programFolder, limits, options, encoder);
+    return ImportAnkiPackage(file, name, args, limits, options, encoder);
   const std::string book = name + ".txt";
   const std::string target = args.programFolder + "/" + book;
   std::string error;
@@ -106,12 +106,15 @@ int RunImport(const CommandArgs& args) {
 }
 
 constexpr const char* kImportOptions[] = {"--from"};
+constexpr const char* kImportFlags[] = {"--no-history"};
 
 const Command kImportCommand{
-    "import", "tavelko import [--dir DIR] [--codepage N] [--from ENC] [--force] FILE...",
+    "import",
+    "tavelko import [--dir DIR] [--codepage N] [--from ENC] [--force] [--no-history] FILE...",
     "turn word lists (tab-separated, CSV, flash-card exports, deck packages) into word books",
     "  --dir DIR     the program folder the books go to (default: the drill's)\n"
     "  --codepage N  the books' code page (default 932, Shift_JIS; 65001 for UTF-8)\n"
     "  --from ENC    the lists' encoding, any name of iconv -l (default: from their bytes)\n"
-    "  --force       replace a book of the same name\n",
-    kDirOption | kCodePageOption | kForceOption, kImportOptions, 1, RunImport};
+    "  --force       replace a book of the same name\n"
+    "  --no-history  leave a deck package's review history out of the review log\n",
+    kDirOption | kCodePageOption | kForceOption, kImportOptions, 1, RunImport, kImportFlags};

@@ -1,5 +1,6 @@
 // tavelko import of deck packages through the real program: the books it writes, what it says,
 // and a hostile package that leaves the folder as it was.
+#include "drill/review_log.h"
 #include "tests/support/anki_package_writer.h"
 #include "tests/support/program_fixture.h"
 
@@ -53,6 +54,46 @@ TEST_F(AnkiImport, APackageOfTwoDecksGivesTwoBooksInTheCodePage) {
   EXPECT_EQ(again.status, 1);
   EXPECT_NE(again.err.find("Words - Animals.txt is already a book in"), std::string::npos) << again.err;
   EXPECT_EQ(runCommand({"import", "--force", "--dir", books, folder + "/words.apkg"}).status, 0);
+}
+
+TEST_F(AnkiImport, TheHistoryGoesIntoTheReviewLogOnce) {
+  FakePackage p = TwoDecks();
+  constexpr int64_t t = 1766000000000, day = 86400000;
+  p.reviews = {{t, 11, 3, 0},           {t + day, 11, 1, 1},     {t + 2 * day, 11, 0, 4, 0},
+               {t + 3 * day, 11, 2, 0}, {t + 4 * day, 11, 0, 5}, {t + 5 * day, 12, 4, 1},
+               {t + 6 * day, 21, 0, 3}, {t + 7 * day, 21, 3, 3}};
+  WriteFakePackage(p, folder + "/words.apkg");
+  const std::string pkg = folder + "/words.apkg";
+  const ProgramRun r = runCommand({"import", "--dir", books, pkg});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find(pkg + ": 3 answers added to the review log (reviews/anki-import.tsv), 0 "
+                             "already there; 5 history rows not taken"),
+            std::string::npos)
+      << r.out;
+  const std::string log = read("books/reviews/anki-import.tsv");
+  std::vector<ReviewRecord> lines;
+  ReviewLogCounts counts;
+  ScanReviewLog(log, counts, [&](const ReviewRecord& rec) { lines.push_back(rec); });
+  EXPECT_EQ(counts.skipped(), 0u);
+  using G = ReviewGrade;
+  const std::vector<ReviewRecord> expected = {
+      {t + 3 * day, "anki-import", uint64_t(t + 3 * day), "Words - Animals.txt", "dog", "犬", G::Hard},
+      {t + 5 * day, "anki-import", uint64_t(t + 5 * day), "Words - Animals.txt", "犬", "dog", G::Easy},
+      {t + 7 * day, "anki-import", uint64_t(t + 7 * day), "Words - Food.txt", "rice", "ご飯", G::Good},
+  };
+  EXPECT_EQ(lines, expected);
+
+  // The same package again adds nothing; --no-history adds nothing either.
+  const ProgramRun again = runCommand({"import", "--force", "--dir", books, pkg});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_NE(again.out.find("0 answers added to the review log (reviews/anki-import.tsv), 3 already there"),
+            std::string::npos) << again.out;
+  EXPECT_EQ(read("books/reviews/anki-import.tsv"), log);
+  std::filesystem::remove_all(books + "/reviews");
+  const ProgramRun none = runCommand({"import", "--force", "--no-history", "--dir", books, pkg});
+  ASSERT_EQ(none.status, 0) << none.err;
+  EXPECT_EQ(none.out.find("review log"), std::string::npos) << none.out;
+  EXPECT_FALSE(std::filesystem::exists(books + "/reviews"));
 }
 
 TEST_F(AnkiImport, AHostilePackageIsOneLineAndWritesNothing) {
