@@ -20,6 +20,11 @@ tavelko_setup() {
   for p in "${TAVELKO_PACKAGES[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
+  # Node and npm run the scheduler's reference peer in the tests; a machine may have them from
+  # elsewhere than Debian (which would conflict with Debian's npm), so the commands are what counts.
+  if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+    missing+=(nodejs npm)
+  fi
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "Installing: ${missing[*]}"
   local sudo=""
