@@ -42,6 +42,15 @@ struct Derived {
   double factor = Round8(std::exp((1 / decay) * std::log(0.9)) - 1);  // so that R(S, S) = 0.9
   double expW8 = std::exp(w[8]);
   double easyInitialDifficulty = InitialDifficultyUnclamped(Grade::Easy);
+  std::array<double, 4> initialDifficulty = {Clamped(Grade::Again), Clamped(Grade::Hard),
+                                             Clamped(Grade::Good), Clamped(Grade::Easy)};
+  double modifierAt90 = Modifier(0.9);
+
+  static double Clamped(Grade g) { return std::clamp(InitialDifficultyUnclamped(g), 1.0, 10.0); }
+  // The factor from stability to the interval at which recall falls to `retention`.
+  double Modifier(double retention) const {
+    return Round8((std::pow(retention, 1 / decay) - 1) / factor);
+  }
 };
 const Derived& K() {
   static const Derived derived;
@@ -67,51 +76,70 @@ struct Model {
   int64_t dayOffsetMs;
 
   explicit Model(const Settings& s)
-      : intervalModifier(Round8((std::pow(s.desiredRetention, 1 / K().decay) - 1) / K().factor)),
+      : intervalModifier(s.desiredRetention == 0.9 ? K().modifierAt90 : K().Modifier(s.desiredRetention)),
         maximumIntervalDays(std::max<int32_t>(1, s.maximumIntervalDays)),
         dayOffsetMs(s.dayOffsetMs) {}
 
+  // The days at which recall falls to the desired retention, at least 1, at most the maximum.
   int32_t interval(double stability) const {
     const double days = std::max(1.0, RoundHalfUp(stability * intervalModifier));
     return int32_t(std::min(days, double(maximumIntervalDays)));
   }
 };
 
-// The four grades' stabilities after an answer (each a candidate; one is taken).
-using Stabilities = std::array<double, 4>;
-
-Stabilities FirstStabilities() {
-  Stabilities s;
-  for (int g = 0; g < 4; ++g) s[g] = std::max(w[g], kMinInitialStability);
-  return s;
+// The intervals are kept in order: Again's no longer than Hard's, and Hard's, Good's and Easy's
+// each at least a day longer than the one before (what makes a first Good 3 days: Again 1, Hard
+// 2). Then held at the maximum.
+int32_t ChainFrom(int32_t againDays, int32_t hardDays, Grade grade, const Model& model,
+                  double goodStability, double easyStability) {
+  againDays = std::min(againDays, hardDays);
+  if (grade == Grade::Again) return againDays;
+  int32_t days = std::max(hardDays, againDays + 1);
+  if (grade >= Grade::Good) days = std::max(model.interval(goodStability), days + 1);
+  if (grade == Grade::Easy) days = std::max(model.interval(easyStability), days + 1);
+  return std::min(days, model.maximumIntervalDays);
 }
 
-Stabilities NextStabilities(double s, double d, double r) {
-  const double forgotten = Round8(std::clamp(w[11] * std::pow(d, -w[12]) *
-                                                 (std::pow(s + 1, w[13]) - 1) *
-                                                 std::exp((1 - r) * w[14]),
-                                             kMinStability, kMaxStability));
-  // Recall's growth; Hard takes a share of it and Easy more. The product keeps the order of the
-  // published formula so that its rounding matches.
+struct Outcome {
+  double stability;
+  int32_t intervalDays;
+};
+
+Outcome FirstAnswer(Grade grade, const Model& model) {
+  auto initial = [](Grade g) { return std::max(w[int(g) - 1], kMinInitialStability); };
+  return {initial(grade),
+          ChainFrom(model.interval(initial(Grade::Again)), model.interval(initial(Grade::Hard)),
+                    grade, model, initial(Grade::Good), initial(Grade::Easy))};
+}
+
+// An answer after others, with recall r: a miss lowers S (never raises it), a recall grows it,
+// Hard by a share of the growth and Easy by more. Products keep the order of the published
+// formulas so that their rounding matches.
+Outcome LaterAnswer(double s, double d, double r, Grade grade, const Model& model) {
+  auto forgotten = [&] {
+    const double lowered = Round8(std::clamp(
+        w[11] * std::pow(d, -w[12]) * (std::pow(s + 1, w[13]) - 1) * std::exp((1 - r) * w[14]),
+        kMinStability, kMaxStability));
+    return std::min(std::max(Round8(s), kMinStability), lowered);
+  };
+  if (grade == Grade::Again) {
+    // Hard's S is at least S and Again's at most, so Hard's interval never shortens Again's.
+    const double again = forgotten();
+    return {again, model.interval(again)};
+  }
   const double growth = K().expW8 * (11 - d) * std::pow(s, -w[9]) * (std::exp((1 - r) * w[10]) - 1);
   auto recalled = [&](double factor) {
     return Round8(std::clamp(s * (1 + growth * factor), kMinStability, kMaxStability));
   };
-  return {std::min(std::max(Round8(s), kMinStability), forgotten), recalled(w[15]), recalled(1),
-          recalled(w[16])};
-}
-
-// The interval of `grade`: each grade's interval from its stability, then kept in order (Again
-// no longer than Hard, and Hard, Good, Easy each at least a day longer than the one before), which
-// is what makes a first Good 3 days. Within the maximum interval.
-int32_t ChainedInterval(const Stabilities& s, Grade grade, const Model& model) {
-  int32_t again = model.interval(s[0]);
-  int32_t next = model.interval(s[1]);
-  again = std::min(again, next);
-  int32_t chained = std::max(next, again + 1);  // Hard
-  if (grade == Grade::Again) return again;
-  for (int g = 3; g <= int(grade); ++g) chained = std::max(model.interval(s[g - 1]), chained + 1);
-  return std::min(chained, model.maximumIntervalDays);
+  const double hard = recalled(w[15]);
+  const int32_t hardDays = model.interval(hard);
+  // Again's interval matters only when it reaches Hard's; below the interval of S it cannot.
+  int32_t againDays = model.interval(std::max(Round8(s), kMinStability));
+  if (againDays >= hardDays) againDays = model.interval(forgotten());
+  const double good = grade >= Grade::Good ? recalled(1) : 0;
+  const double easy = grade == Grade::Easy ? recalled(w[16]) : 0;
+  const double chosen = grade == Grade::Hard ? hard : grade == Grade::Good ? good : easy;
+  return {chosen, ChainFrom(againDays, hardDays, grade, model, good, easy)};
 }
 
 int64_t FloorDiv(int64_t a, int64_t b) {
@@ -123,20 +151,20 @@ int64_t DayOf(int64_t timeMs, int64_t dayOffsetMs) { return FloorDiv(timeMs + da
 
 CardState Next(const CardState& state, Grade grade, int64_t timeMs, const Model& model) {
   CardState next = state;
-  Stabilities candidates;
+  Outcome outcome;
   if (state.reps == 0) {
-    candidates = FirstStabilities();
-    next.difficulty = std::clamp(InitialDifficultyUnclamped(grade), 1.0, 10.0);
+    outcome = FirstAnswer(grade, model);
+    next.difficulty = K().initialDifficulty[int(grade) - 1];
   } else {
     const int64_t elapsed = std::max<int64_t>(
         0, DayOf(timeMs, model.dayOffsetMs) - DayOf(state.lastReviewMs, model.dayOffsetMs));
-    const double r = Recall(double(elapsed), state.stability);
-    candidates = NextStabilities(state.stability, state.difficulty, r);
+    const double r = elapsed == 0 ? 1 : Recall(double(elapsed), state.stability);
+    outcome = LaterAnswer(state.stability, state.difficulty, r, grade, model);
     next.difficulty = NextDifficulty(state.difficulty, grade);
     if (grade == Grade::Again) ++next.lapses;
   }
-  next.stability = candidates[int(grade) - 1];
-  next.intervalDays = ChainedInterval(candidates, grade, model);
+  next.stability = outcome.stability;
+  next.intervalDays = outcome.intervalDays;
   next.lastReviewMs = timeMs;
   next.dueMs = timeMs + int64_t(next.intervalDays) * kDayMs;
   ++next.reps;

@@ -28,9 +28,10 @@ struct CardState {
   int32_t lapses = 0;       // Again answers after the first answer
 };
 
+// Outside their ranges the values give intervals between 1 day and the maximum, never a fault.
 struct Settings {
   double desiredRetention = 0.9;     // recall expected at the due time, in (0, 1)
-  int32_t maximumIntervalDays = 36500;
+  int32_t maximumIntervalDays = 36500;  // at least 1
   // The local zone's offset from UTC minus the hour the learning day starts at: a learning day is
   // the UTC calendar date of time + dayOffsetMs. The default is a day starting at 04:00 UTC.
   int64_t dayOffsetMs = -4 * 3600000LL;
@@ -48,10 +49,11 @@ int64_t LearningDay(int64_t timeMs, const Settings& settings);
 // The first millisecond of the learning day after the one of timeMs: "due today" is dueMs < this.
 int64_t NextDayStartMs(int64_t timeMs, const Settings& settings);
 
-// The state after answering `grade` at timeMs. Answers must come in time order; an answer before
-// the last one counts as given on the last one's day. On the same learning day as the last answer
-// the elapsed time is 0 (recall is taken as certain): Good, Hard and Easy leave S as it is, Again
-// can only lower it.
+// The state after answering `grade` (one of the four) at timeMs; times are those of real clocks
+// (years 0 to 9999). Answers come in time order; an answer before the last one counts as given on
+// the last one's day. On the same learning day as the last answer the elapsed time is 0 (recall is
+// taken as certain): Good, Hard and Easy leave S as it is, Again can only lower it; each answer
+// counts and sets the due time from its own time.
 CardState Review(const CardState& state, Grade grade, int64_t timeMs, const Settings& settings);
 
 // The state after answers given in time order, from a word never answered.
@@ -61,8 +63,8 @@ struct Answer {
 };
 CardState Replay(std::span<const Answer> answers, const Settings& settings);
 
-// The probability of recall at nowMs, counting whole 24-hour periods since the last answer (0 when
-// nowMs is before it). 0 for a word never answered.
+// The probability of recall at nowMs, counting whole 24-hour periods since the last answer (none
+// when nowMs is before it, so 1). 0 for a word never answered.
 double Retrievability(const CardState& state, int64_t nowMs);
 
 }  // namespace schedule
