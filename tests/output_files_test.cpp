@@ -1,6 +1,7 @@
 // The files that the platform options write: only regular files or the standard streams, each
 // refused up front otherwise; a reader that goes away stops the text log and not the drill; a
 // shot that fails leaves the file it would have replaced.
+#include "tests/support/other_user.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/temp_folder.h"
 
@@ -150,6 +151,72 @@ TEST_F(OutputFilesTest, ShotThatCannotBeWrittenKeepsTheFileItWouldReplace) {
   EXPECT_EQ(fs::file_size(png), before.size());
   EXPECT_EQ(std::distance(fs::directory_iterator(side), fs::directory_iterator()), 2)
       << "a temporary file was left";  // screen.png and the stderr capture
+}
+
+// In a sticky folder anyone may write in (/tmp), a link that another user planted where an
+// output goes is not followed: the file it points to stays as it was. A link of this user's, or
+// of the folder's owner, is followed as before.
+TEST_F(OutputFilesTest, AnOutputIsNotWrittenThroughAnotherUsersLinkInAStickyFolder) {
+  OtherUser other;
+  if (!other.unavailable().empty()) GTEST_SKIP() << other.unavailable();
+  const std::string sticky = side + "/tmp", victims = side + "/victims";
+  ASSERT_TRUE(fs::create_directory(sticky));
+  ASSERT_EQ(chmod(sticky.c_str(), 01777), 0);
+  ASSERT_TRUE(fs::create_directory(victims));
+  const std::string victim = victims + "/precious";
+  std::FILE* v = std::fopen(victim.c_str(), "w");
+  std::fputs("the victim's own\n", v);
+  std::fclose(v);
+  auto plant = [&](const std::string& name, const std::string& to) {
+    fs::create_symlink(to, sticky + "/" + name);
+    return other.own(sticky + "/" + name);
+  };
+  ASSERT_TRUE(plant("log", victim));
+  ASSERT_TRUE(plant("shot.png", victim));
+  ASSERT_TRUE(plant("dir", victims));
+  const std::string refused = " is another user's link in a folder anyone may write in; it is not "
+                              "followed\n";
+  struct Case {
+    std::string options, message;
+  };
+  const Case cases[] = {
+      {"--text-log " + sticky + "/log", "tavelko: --text-log: " + sticky + "/log" + refused},
+      {"--trace " + sticky + "/log", "tavelko: --trace: " + sticky + "/log" + refused},
+      {"--call-counts " + sticky + "/dir/counts",
+       "tavelko: --call-counts: " + sticky + "/dir" + refused},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    std::string err;
+    EXPECT_EQ(shell("timeout 20 " + program(c.options), err), 2);
+    EXPECT_EQ(err, c.message);
+  }
+  write("shot.script", "wait\nshot " + sticky + "/shot.png\nclose\n");
+  std::string err;
+  EXPECT_EQ(shell("timeout 20 " + std::string(TAVELKO_EXE) + " --headless --dir " + folder +
+                      " --script " + folder + "/shot.script",
+                  err),
+            2);
+  EXPECT_NE(err.find("line 2: shot " + sticky + "/shot.png" + refused), std::string::npos) << err;
+  std::FILE* f = std::fopen(victim.c_str(), "r");
+  char buf[64] = {};
+  const size_t n = f ? std::fread(buf, 1, sizeof buf - 1, f) : 0;
+  if (f) std::fclose(f);
+  EXPECT_EQ(std::string(buf, n), "the victim's own\n");
+  EXPECT_FALSE(fs::exists(victims + "/counts"));
+
+  // Links that the kernel's protection would follow are followed.
+  const std::string mine = victims + "/mine.log", owners = side + "/owners";
+  fs::create_symlink(mine, sticky + "/mylog");
+  ASSERT_TRUE(fs::create_directory(owners));
+  ASSERT_EQ(chmod(owners.c_str(), 01777), 0);
+  ASSERT_TRUE(other.own(owners));
+  fs::create_symlink(victims + "/owners.log", owners + "/log");
+  ASSERT_TRUE(other.own(owners + "/log"));
+  EXPECT_EQ(shell(program("--text-log " + sticky + "/mylog"), err), 0) << err;
+  EXPECT_GT(fs::file_size(mine), 0u);
+  EXPECT_EQ(shell(program("--text-log " + owners + "/log"), err), 0) << err;
+  EXPECT_GT(fs::file_size(victims + "/owners.log"), 0u);
 }
 
 }  // namespace

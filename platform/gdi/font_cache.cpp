@@ -170,7 +170,8 @@ bool store(const std::string& cacheFile, const std::string& path, int index) {
     return false;
   const std::string folder = folderOf(cacheFile);
   std::string error;
-  return makeFolders(folder, error) && isOwnFolder(folder) && replace::writeWhole(cacheFile, format(e));
+  return makeFolders(folder, error) && isOwnFolder(folder) &&
+         replace::writeWhole(cacheFile, format(e));
 }
 
 }  // namespace plat::fontcache

@@ -20,7 +20,7 @@ namespace plat::fontcache {
 struct FileIdentity {
   uint64_t device = 0, inode = 0, size = 0;
   int64_t mtimeSec = 0, mtimeNsec = 0;
-  int64_t ctimeSec = 0, ctimeNsec = 0;  // a file rewritten with its old mtime put back has a new one
+  int64_t ctimeSec = 0, ctimeNsec = 0;  // changed by a rewrite even with its old mtime put back
   bool operator==(const FileIdentity&) const = default;
 };
 

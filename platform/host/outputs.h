@@ -5,6 +5,10 @@
 // process's standard streams, whatever those are. Anything else there, a folder, a FIFO or a
 // device, is refused before the program starts, so that no write can hang on it, fail on it half
 // way, or remove it.
+//
+// A link on the way to an output that another user owns in a sticky folder anyone may write in
+// (/tmp) is not followed, as the kernel's own protection would not follow it where that is off:
+// such a link is refused with the others, and open refuses it when it appears after the check.
 #pragma once
 
 #include <cstdio>
@@ -16,7 +20,8 @@ namespace plat::outputs {
 int standardStream(const std::string& path);
 
 // Empty when path can be written as an output file, else the one-line reason
-// ("PATH is a folder, not a file").
+// ("PATH is a folder, not a file", "LINK is another user's link in a folder anyone may write
+// in; it is not followed").
 std::string refusal(const std::string& path);
 
 // Checks the output files of the options; empty when all can be written, else the reason for the
