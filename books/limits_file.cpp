@@ -3,10 +3,11 @@
 // The reader needs no line structure: each key is looked up anywhere in the text, and its value
 // is the number after the first "=" that follows it. A value outside its range falls back to
 // the default, so every table the limits size can be allocated and holds the fixed texts.
+#include "books/limits.h"
+
 #include "state/context.h"
 #include "state/fatal.h"
 #include "state/paths.h"
-#include "books/limits.h"
 #include "state/state_files.h"
 
 #include <cstdio>
@@ -16,25 +17,13 @@ namespace {
 
 constexpr WCHAR kLimitsFile[] = L"\\tavelko.ini";
 
-struct LimitKey {
-  const char* key;
-  int32_t Limits::*value;
-  int32_t AppContext::*field;
-  int32_t defaultValue;
-  const char* format;  // the line WriteDefaultLimits writes
-};
-
-constexpr LimitKey kKeys[] = {
-    {"bcount", &Limits::bcount, &AppContext::bcount, kDefaultBcount, "bcount=%d\n"},
-    {"bnlen", &Limits::bnlen, &AppContext::bnlen, kDefaultBnlen, "bnlen=%d\n"},
-    {"qlen", &Limits::qlen, &AppContext::qlen, kDefaultQlen, "qlen=%d\n"},
-    {"alen", &Limits::alen, &AppContext::alen, kDefaultAlen, "alen=%d\n"},
-    {"mcount", &Limits::mcount, &AppContext::mcount, kDefaultMcount, "mcount=%d\n"},
-    {"llen", &Limits::llen, &AppContext::llen, kDefaultLlen, "llen=%d\n"},
-};
-
 void Apply(const Limits& limits) {
-  for (const LimitKey& k : kKeys) appContext.*k.field = limits.*k.value;
+  appContext.bcount = limits.bcount;
+  appContext.bnlen = limits.bnlen;
+  appContext.qlen = limits.qlen;
+  appContext.alen = limits.alen;
+  appContext.mcount = limits.mcount;
+  appContext.llen = limits.llen;
 }
 
 // atoi's reading (leading blanks, an optional sign, digits up to the first other character, 0
@@ -54,15 +43,14 @@ int64_t ParseNumber(const char* s) {
 
 Limits ReadLimits(const char* text) {
   Limits limits{};
-  for (const LimitKey& k : kKeys) {
-    limits.*k.value = k.defaultValue;
-    const char* at = std::strstr(text, k.key);
+  for (const LimitRange& r : kLimitRanges) {
+    limits.*r.value = r.defaultValue;
+    const char* at = std::strstr(text, r.key);
     if (!at) continue;
-    const char* eq = std::strchr(at + std::strlen(k.key), '=');
+    const char* eq = std::strchr(at + std::strlen(r.key), '=');
     if (!eq) continue;
     const int64_t value = ParseNumber(eq + 1);
-    const LimitRange r = LimitRangeOf(k.key);
-    if (value >= r.min && value <= r.max) limits.*k.value = int32_t(value);
+    if (value >= r.min && value <= r.max) limits.*r.value = int32_t(value);
   }
   return limits;
 }
@@ -71,7 +59,7 @@ LimitRange LimitRangeOf(const char* key) {
   for (const LimitRange& r : kLimitRanges) {
     if (std::strcmp(r.key, key) == 0) return r;
   }
-  return {key, 0, 0};
+  return {key, 0, 0, 0, nullptr};
 }
 
 int32_t StateFileOps::LoadLimits() {
@@ -128,9 +116,9 @@ int32_t StateFileOps::WriteDefaultLimits() {
     ReportFatal(10, 14, 0);
     return 1;
   }
-  for (const LimitKey& k : kKeys) {
+  for (const LimitRange& r : kLimitRanges) {
     std::memset(line, 0, 1024);
-    std::snprintf(line, 1024, k.format, k.defaultValue);
+    std::snprintf(line, 1024, "%s=%d\n", r.key, int(r.defaultValue));
     const DWORD length = DWORD(std::strlen(line));
     DWORD written = 0;
     const BOOL ok = WriteFile(file, line, length, &written, nullptr);

@@ -9,7 +9,7 @@ struct StateFileOps {
   // opened). 0 when the file was read (or, missing, written with the defaults), 1 after a
   // failure; the limits are valid in every case.
   int32_t LoadLimits();
-  // Creates or replaces tavelko.ini with the six default lines. 0 written, 1 failed.
+  // Creates or replaces tavelko.ini with the six default lines (books/limits.h). 0 written, 1 failed.
   int32_t WriteDefaultLimits();
   // Writes tavelko.sav. 0 written, 1 failed after a fatal report.
   int32_t SaveProgress();
@@ -24,11 +24,3 @@ inline constexpr wchar_t kProgressFile[] = L"\\tavelko.sav";
 // The bytes SaveProgress writes for the record as it stands (the flags' bytes only when the
 // table is there), for the side files that must name the progress saved with them.
 std::string ProgressFileImage();
-
-// Defaults of the limits.
-inline constexpr int32_t kDefaultBcount = 9;
-inline constexpr int32_t kDefaultBnlen = 64;
-inline constexpr int32_t kDefaultQlen = 10240;
-inline constexpr int32_t kDefaultAlen = 10240;
-inline constexpr int32_t kDefaultMcount = 9999;
-inline constexpr int32_t kDefaultLlen = 10240;
