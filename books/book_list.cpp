@@ -1,12 +1,12 @@
 // Discovery of the word books: the "*.txt" entries of the program folder, in the order the
 // search returns them, into the name and size tables.
 //
-// At most bcount entries are looked at. An entry of 4 GiB or more, or one whose name does not fit
-// a name slot with its terminator, is passed over but still counts as looked at: a cut name
-// could never be opened. The selection flags then follow their books' names to their new slots
-// (FollowSelection).
+// Which entries get a slot is the book list's rule (listing.h): at most bcount are looked at, and
+// one too large or too long for a slot is passed over. The selection flags then follow their
+// books' names to their new slots (FollowSelection).
 #include "books/book_list.h"
 
+#include "books/listing.h"
 #include "state/context.h"
 #include "state/fatal.h"
 #include "state/paths.h"
@@ -34,20 +34,26 @@ int32_t ListBooks(int32_t* out) {
   const std::wstring previous(names, names ? size_t(slots) * slotLen : 0);
   for (int32_t i = 0; i < slots && slotLen > 0; ++i) names[size_t(i) * slotLen] = L'\0';
 
-  int32_t n = 0;
+  // The entries the rule may look at: the first bcount of the search, read no further.
+  std::vector<std::wstring> found;
+  std::vector<uint32_t> sizes;
+  std::vector<BookEntry> entries;
   if (slots > 0 && slotLen > 0) {
-    int32_t examined = 0;
     for (;;) {
-      const size_t nameLen = wcsnlen(entry.cFileName, MAX_PATH);
-      if (entry.nFileSizeHigh == 0 && nameLen < slotLen) {
-        wmemcpy(names + size_t(n) * slotLen, entry.cFileName, nameLen);
-        names[size_t(n) * slotLen + nameLen] = L'\0';
-        bookFileSizes[n] = int32_t(entry.nFileSizeLow);  // read back as uint32 by the loader
-        ++n;
-      }
+      found.emplace_back(entry.cFileName, wcsnlen(entry.cFileName, MAX_PATH));
+      sizes.push_back(entry.nFileSizeLow);
+      entries.push_back({{}, entry.nFileSizeHigh != 0});
       if (FindNextFileW(search, &entry) != TRUE) break;
-      if (++examined >= slots) break;
+      if (found.size() >= size_t(slots)) break;
     }
+  }
+  for (size_t i = 0; i < found.size(); ++i) entries[i].name = found[i];
+  int32_t n = 0;
+  for (const size_t i : ListedSlots(entries, slots, int32_t(slotLen))) {
+    wmemcpy(names + size_t(n) * slotLen, found[i].data(), found[i].size());
+    names[size_t(n) * slotLen + found[i].size()] = L'\0';
+    bookFileSizes[n] = int32_t(sizes[i]);  // read back as uint32 by the loader
+    ++n;
   }
   FindClose(search);
   *out = n;

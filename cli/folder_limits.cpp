@@ -2,12 +2,14 @@
 // folder's listing as the drill makes it.
 #include "cli/folder_limits.h"
 
+#include "books/listing.h"
 #include "cli/file_bytes.h"
 #include "platform/host/utf8.h"
 #include "platform/win32.h"
 
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
 #include <string_view>
 
 namespace {
@@ -23,20 +25,34 @@ std::wstring Wide(const std::string& utf8) {
 }
 
 // The folder's entries that the drill's book list looks at ("*.txt"), in its order.
-std::vector<std::wstring> ListedEntries(const std::string& folder) {
-  std::vector<std::wstring> names;
+struct FolderEntry {
+  std::wstring name;
+  bool tooLarge;
+};
+std::vector<FolderEntry> ListedEntries(const std::string& folder) {
+  std::vector<FolderEntry> entries;
   std::string pattern = folder + "/*.txt";
   for (char& c : pattern)
     if (c == '/') c = '\\';
   const std::wstring wide = Wide(pattern);
-  if (wide.empty()) return names;
+  if (wide.empty()) return entries;
   WIN32_FIND_DATAW entry{};
   HANDLE search = FindFirstFileW(wide.c_str(), &entry);
-  if (search == INVALID_HANDLE_VALUE) return names;
-  do names.emplace_back(entry.cFileName);
+  if (search == INVALID_HANDLE_VALUE) return entries;
+  do entries.push_back({entry.cFileName, entry.nFileSizeHigh != 0});
   while (FindNextFileW(search, &entry) == TRUE);
   FindClose(search);
-  return names;
+  return entries;
+}
+
+// The names the book list shows of entries.
+std::vector<std::wstring_view> Shown(const std::vector<FolderEntry>& entries, const Limits& limits) {
+  std::vector<BookEntry> rule;
+  for (const FolderEntry& e : entries) rule.push_back({e.name, e.tooLarge});
+  std::vector<std::wstring_view> shown;
+  for (const size_t i : ListedSlots(rule, limits.bcount, limits.bnlen))
+    shown.push_back(rule[i].name);
+  return shown;
 }
 
 // "1 book", "9 books".
@@ -70,17 +86,30 @@ std::vector<std::string> ListingProblems(const std::string& folder, const std::s
                        std::to_string(limits.bnlen - 1) + " (" + bnlen + ")");
     return problems;
   }
-  const std::vector<std::wstring> entries = ListedEntries(folder);
+  // The list before the book is there and after, as the drill's listing would make them.
+  const std::vector<FolderEntry> entries = ListedEntries(folder);
+  std::vector<FolderEntry> withBook = entries;
   size_t at = 0;
-  while (at < entries.size() && std::wstring_view(entries[at]) < std::wstring_view(name)) ++at;
-  const bool there = at < entries.size() && entries[at] == name;
+  while (at < withBook.size() && std::wstring_view(withBook[at].name) < std::wstring_view(name))
+    ++at;
+  if (at == withBook.size() || withBook[at].name != name)
+    withBook.insert(withBook.begin() + std::ptrdiff_t(at), {name, false});
+  else
+    withBook[at].tooLarge = false;  // a book the commands write is never near 4 GiB
+  const std::vector<std::wstring_view> before = Shown(entries, limits);
+  const std::vector<std::wstring_view> after = Shown(withBook, limits);
+  auto shown = [](const std::vector<std::wstring_view>& list, std::wstring_view n) {
+    return std::find(list.begin(), list.end(), n) != list.end();
+  };
   const size_t slots = size_t(limits.bcount);
-  if (at >= slots) {
+  if (!shown(after, name)) {
     problems.push_back(book + ": not listed: the book list shows the first " + BookCount(slots) +
                        " by name (" + bcount + "), and " + std::to_string(at) +
                        (at == 1 ? " comes" : " come") + " before it");
-  } else if (!there && entries.size() >= slots) {
-    problems.push_back(book + ": " + plat::toUtf8Lossy(entries[slots - 1]) +
+  }
+  for (const std::wstring_view was : before) {
+    if (shown(after, was)) continue;
+    problems.push_back(book + ": " + plat::toUtf8Lossy(std::wstring(was)) +
                        " is no longer listed: the book list shows the first " + BookCount(slots) +
                        " by name (" + bcount + ")");
   }

@@ -12,7 +12,7 @@ Limits ReadFolderLimits(const std::string& folder);
 
 // Why the book list of folder will not show book (a file name "NAME.txt", UTF-8) once it is
 // there, or which book it will push off the list; one line each ("NAME.txt: what"), none when
-// it is listed and pushes none off. As the drill lists: the first bcount "*.txt" entries by name,
-// a name of bnlen characters or more passed over.
+// it is listed and pushes none off. The drill's own rule decides (books/listing.h), asked of the
+// folder without the book and with it.
 std::vector<std::string> ListingProblems(const std::string& folder, const std::string& book,
                                          const Limits& limits);

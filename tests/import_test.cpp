@@ -231,6 +231,42 @@ TEST_F(ImportCommandTest, ReportsWhatTheFoldersLimitsKeepTheDrillFromShowing) {
   EXPECT_EQ(read("books/tavelko.ini"), "bcount=2\nbnlen=10\nqlen=256\n");
 }
 
+// The warnings follow the drill's own listing rule: a name too long for a slot is passed over but
+// still takes its place among the first bcount entries, so it is never "pushed off".
+TEST_F(ImportCommandTest, ListingWarningsFollowTheBookListsRule) {
+  const std::string longName = "b" + std::string(70, 'x') + ".txt";  // over bnlen=64
+  struct Case {
+    const char* name;
+    int bcount;
+    std::vector<std::string> books;
+    std::string list;  // imported as NAME.txt
+    std::string warnings;
+  };
+  const std::vector<Case> cases = {
+      {"a long name listed never is not pushed off", 2, {"a.txt", longName}, "aa.csv", ""},
+      {"a long name before the book still takes its place", 2, {"a.txt", longName}, "c.csv",
+       "c.txt: not listed: the book list shows the first 2 books by name (bcount=2 in "
+       "tavelko.ini), and 2 come before it\n"},
+      {"the last listed book is pushed off, past a long name", 3, {"a.txt", longName, "c.txt"},
+       "aa.csv",
+       "aa.txt: c.txt is no longer listed: the book list shows the first 3 books by name "
+       "(bcount=3 in tavelko.ini)\n"},
+      {"a book replaced in its place pushes none off", 2, {"a.txt", "b.txt"}, "b.csv", ""},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const std::string dir = "case" + std::to_string(i);
+    mkdir((folder + "/" + dir).c_str(), 0755);
+    write(dir + "/tavelko.ini", "bcount=" + std::to_string(c.bcount) + "\n");
+    for (const std::string& b : c.books) write(dir + "/" + b, "x,y,z\n");
+    write("lists/" + c.list, "apple,りんご,\n");
+    const ProgramRun r = import({"--dir", folder + "/" + dir, "--force", lists + "/" + c.list});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, c.warnings);
+  }
+}
+
 TEST_F(ImportCommandTest, AFolderWithoutLimitsFileKeepsNone) {
   write("lists/a.txt", "a,b,\n");
   const ProgramRun r = import({"--dir", books, lists + "/a.txt"});
