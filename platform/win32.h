@@ -42,6 +42,7 @@ typedef const CHAR* LPCSTR;
 typedef void* LPVOID;
 typedef const void* LPCVOID;
 typedef DWORD* LPDWORD;
+typedef LONG* PLONG;
 typedef int* LPINT;
 typedef BOOL* LPBOOL;
 typedef uintptr_t UINT_PTR;
@@ -143,7 +144,7 @@ typedef struct tagTEXTMETRICW {
   BYTE tmCharSet;
 } TEXTMETRICW, *LPTEXTMETRICW;
 
-typedef struct _FILETIME { DWORD dwLowDateTime, dwHighDateTime; } FILETIME;
+typedef struct _FILETIME { DWORD dwLowDateTime, dwHighDateTime; } FILETIME, *LPFILETIME;
 
 #define MAX_PATH 260
 
@@ -267,8 +268,14 @@ typedef struct _OVERLAPPED OVERLAPPED, *LPOVERLAPPED;  // never used: always pas
 // Files.
 #define GENERIC_READ 0x80000000UL
 #define GENERIC_WRITE 0x40000000UL
+#define FILE_APPEND_DATA 0x00000004UL
 #define CREATE_ALWAYS 2
 #define OPEN_EXISTING 3
+#define OPEN_ALWAYS 4
+#define FILE_BEGIN 0
+#define FILE_CURRENT 1
+#define FILE_END 2
+#define INVALID_SET_FILE_POINTER ((DWORD)0xFFFFFFFF)
 #define FILE_ATTRIBUTE_DIRECTORY 0x00000010
 #define FILE_ATTRIBUTE_NORMAL 0x00000080
 #define INVALID_FILE_SIZE ((DWORD)0xFFFFFFFF)
@@ -407,6 +414,17 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc);
 BOOL KillTimer(HWND hwnd, UINT_PTR id);
 // Milliseconds since an arbitrary start, wrapping at 2^32.
 DWORD GetTickCount(void);
+// The time of day in UTC, in 100-nanosecond steps since 1601-01-01. With TAVELKO_NOW set to an
+// ISO 8601 time (for tests), the clock starts there at the first call and runs on with
+// GetTickCount (so headless, with its virtual clock).
+void GetSystemTimeAsFileTime(LPFILETIME time);
+// The name of this computer as the review log knows it: a random id made once and kept in the
+// user's state folder ($XDG_STATE_HOME/tavelko/device). *size: the buffer's characters in, the
+// name's length (without terminator) out; FALSE with *size set to the length needed, terminator
+// included, when it does not fit.
+BOOL GetComputerNameW(LPWSTR buffer, LPDWORD size);
+// Writes the text on standard error (a line feed is the caller's).
+void OutputDebugStringW(LPCWSTR text);
 
 // ---------------------------------------------------------------------------------------------
 // [gdi]
@@ -449,9 +467,11 @@ int DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rect, UINT format);
 // [files]
 
 // Paths are Win32 paths in the program folder's namespace: "\name" or "dir\name" with
-// backslashes. GENERIC_READ/OPEN_EXISTING and GENERIC_WRITE/CREATE_ALWAYS are supported; a
-// directory is never opened. A file created with CREATE_ALWAYS replaces its target only when it
-// is closed after every write succeeded.
+// backslashes. GENERIC_READ/OPEN_EXISTING, GENERIC_WRITE/CREATE_ALWAYS and
+// FILE_APPEND_DATA/OPEN_ALWAYS are supported; a directory is never opened. A file created with
+// CREATE_ALWAYS replaces its target only when it is closed after every write succeeded. A file
+// opened with FILE_APPEND_DATA (made when missing; never a link) takes every write at its end at
+// once, as written: a short write leaves a short record there.
 HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
                    DWORD creation, DWORD flags, HANDLE templateFile);
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAPPED overlapped);
@@ -460,6 +480,13 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written,
 DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh);  // INVALID_FILE_SIZE on failure
 BOOL CloseHandle(HANDLE handle);
 BOOL DeleteFileW(LPCWSTR path);
+// Moves a file opened for reading; returns the new position's low 32 bits (high ones in
+// *distanceHigh when given), or INVALID_SET_FILE_POINTER.
+DWORD SetFilePointer(HANDLE file, LONG distance, PLONG distanceHigh, DWORD method);
+// Puts what was written to a file opened for appending on the disk (its data, fdatasync).
+BOOL FlushFileBuffers(HANDLE file);
+// Makes a folder; FALSE when it cannot, also when something already has the name.
+BOOL CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES security);
 // Lists the entries of one folder matching a pattern ("*.txt": case-insensitive), sorted by
 // name; entries whose names cannot be Win32 paths are not listed.
 HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data);

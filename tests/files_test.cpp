@@ -510,4 +510,91 @@ TEST_F(FilesTest, ModulePathLeadsBackToTheFolder) {
   EXPECT_TRUE(CloseHandle(h));
 }
 
+HANDLE OpenAppend(const std::wstring& path) {
+  return CreateFileW(path.c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_ALWAYS, 0, nullptr);
+}
+
+bool Append(HANDLE h, const std::string& bytes) {
+  DWORD written = 0;
+  return WriteFile(h, bytes.data(), DWORD(bytes.size()), &written, nullptr) &&
+         written == bytes.size();
+}
+
+TEST_F(FilesTest, AppendingWritesAtTheEndAtOnceAndMakesTheFile) {
+  HANDLE a = OpenAppend(win(L"log.tsv"));
+  ASSERT_NE(a, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(Append(a, "one\n"));
+  EXPECT_EQ(get("log.tsv"), "one\n");  // there before the close, as a kill would find it
+  EXPECT_TRUE(FlushFileBuffers(a));
+  EXPECT_TRUE(CloseHandle(a));
+  HANDLE b = OpenAppend(win(L"log.tsv"));
+  ASSERT_NE(b, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(Append(b, "two\n"));
+  EXPECT_TRUE(CloseHandle(b));
+  EXPECT_EQ(get("log.tsv"), "one\ntwo\n");
+  EXPECT_EQ(fs::status(posix("log.tsv")).permissions() & fs::perms::owner_write,
+            fs::perms::owner_write);
+}
+
+TEST_F(FilesTest, AppendingFaultsLeaveWhatAKillWould) {
+  HANDLE h = OpenAppend(win(L"log.tsv"));
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  plat::faults::arm(Call::WriteFile, 1, /*shortTransfer=*/true);
+  DWORD written = 0;
+  EXPECT_TRUE(WriteFile(h, "abcdef\n", 7, &written, nullptr));
+  EXPECT_EQ(written, 3u);
+  plat::faults::arm(Call::WriteFile, 1);
+  EXPECT_FALSE(WriteFile(h, "xyz\n", 4, &written, nullptr));
+  plat::faults::arm(Call::FlushFileBuffers, 1);
+  EXPECT_FALSE(FlushFileBuffers(h));
+  EXPECT_TRUE(Append(h, "next\n"));  // the handle goes on after a failure
+  EXPECT_TRUE(CloseHandle(h));
+  EXPECT_EQ(get("log.tsv"), "abcnext\n");
+  plat::faults::arm(Call::CreateFileW, 1);
+  EXPECT_EQ(OpenAppend(win(L"log.tsv")), INVALID_HANDLE_VALUE);
+}
+
+TEST_F(FilesTest, AppendingTakesOnlyARegularFile) {
+  put("target.tsv", "kept\n");
+  fs::create_symlink(posix("target.tsv"), posix("link.tsv"));
+  fs::create_directory(posix("folder.tsv"));
+  ASSERT_EQ(mkfifo(posix("fifo.tsv").c_str(), 0600), 0);
+  for (const wchar_t* name : {L"link.tsv", L"folder.tsv", L"fifo.tsv"}) {
+    EXPECT_EQ(OpenAppend(win(name)), INVALID_HANDLE_VALUE) << fs::path(name).string();
+  }
+  EXPECT_EQ(get("target.tsv"), "kept\n");
+  // Appending is not reading, and a log opened for it is not replaced.
+  HANDLE h = OpenAppend(win(L"target.tsv"));
+  char byte;
+  DWORD read = 0;
+  EXPECT_FALSE(ReadFile(h, &byte, 1, &read, nullptr));
+  EXPECT_EQ(SetFilePointer(h, 0, nullptr, FILE_BEGIN), INVALID_SET_FILE_POINTER);
+  EXPECT_TRUE(CloseHandle(h));
+  EXPECT_EQ(get("target.tsv"), "kept\n");
+}
+
+TEST_F(FilesTest, SetFilePointerReadsFromAnywhere) {
+  put("f.tsv", "0123456789");
+  HANDLE h = CreateFileW(win(L"f.tsv").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  char buf[4] = {};
+  DWORD read = 0;
+  EXPECT_EQ(SetFilePointer(h, -3, nullptr, FILE_END), 7u);
+  EXPECT_TRUE(ReadFile(h, buf, 4, &read, nullptr));
+  EXPECT_EQ(std::string(buf, read), "789");
+  LONG high = 0;
+  EXPECT_EQ(SetFilePointer(h, 2, &high, FILE_BEGIN), 2u);
+  EXPECT_EQ(high, 0);
+  EXPECT_EQ(SetFilePointer(h, 1, nullptr, FILE_CURRENT), 3u);
+  EXPECT_EQ(SetFilePointer(h, -20, nullptr, FILE_END), INVALID_SET_FILE_POINTER);
+  EXPECT_TRUE(CloseHandle(h));
+}
+
+TEST_F(FilesTest, CreateDirectoryMakesOneFolder) {
+  EXPECT_TRUE(CreateDirectoryW(win(L"reviews").c_str(), nullptr));
+  EXPECT_TRUE(fs::is_directory(posix("reviews")));
+  EXPECT_FALSE(CreateDirectoryW(win(L"reviews").c_str(), nullptr));  // already there
+  EXPECT_FALSE(CreateDirectoryW(win(L"no\\such").c_str(), nullptr));
+}
+
 }  // namespace

@@ -1,8 +1,11 @@
-// Files: CreateFileW, ReadFile, WriteFile, GetFileSize, CloseHandle, DeleteFileW, and the
-// mapping of Win32 paths to POSIX paths.
+// Files: CreateFileW, ReadFile, WriteFile, GetFileSize, SetFilePointer, FlushFileBuffers,
+// CloseHandle, DeleteFileW, CreateDirectoryW, and the mapping of Win32 paths to POSIX paths.
 //
-// Two ways of opening are supported, the two the application uses: GENERIC_READ with
-// OPEN_EXISTING (an existing regular file) and GENERIC_WRITE with CREATE_ALWAYS. A file created
+// Three ways of opening are supported, the three the application uses: GENERIC_READ with
+// OPEN_EXISTING (an existing regular file), GENERIC_WRITE with CREATE_ALWAYS, and
+// FILE_APPEND_DATA with OPEN_ALWAYS (the review log: an existing regular file, never a link,
+// or a new one of mode 0666 less the umask; each write goes at its end at once, and a short one
+// stays short there, as a kill half-way through a write would leave it). A file created
 // for writing is written to a temporary file beside its target and renamed over the target only
 // when CloseHandle runs after every write succeeded in full; otherwise the temporary file is
 // removed, so a failed save leaves the previous file as it was (unlike Windows, where the target
@@ -64,6 +67,7 @@ namespace {
 struct OpenFile {
   int fd = -1;
   bool writing = false;
+  bool appending = false; // writing: at the end of the file itself, no temporary
   bool failed = false;    // writing: a write failed or was short; the target stays untouched
   std::string target;     // writing: the file to replace on close
   std::string temp;       // writing: where the bytes go until then
@@ -114,9 +118,28 @@ HANDLE openForReplacing(const std::string& path) {
   return insert(std::move(f));
 }
 
+HANDLE openForAppending(const std::string& path) {
+  // O_NONBLOCK so that a FIFO does not hang the open; only a regular file is kept.
+  const int fd = open(path.c_str(),
+                      O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY,
+                      0666);
+  if (fd < 0) return INVALID_HANDLE_VALUE;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return INVALID_HANDLE_VALUE;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  OpenFile f;
+  f.fd = fd;
+  f.writing = true;
+  f.appending = true;
+  return insert(std::move(f));
+}
+
 // Closes f; for a file written in full, puts it in its target's place. True on success.
 bool finish(OpenFile& f) {
-  if (!f.writing) return close(f.fd) == 0;
+  if (!f.writing || f.appending) return close(f.fd) == 0;
   if (!f.failed) return replace::commit(f.fd, f.temp, f.target);
   replace::discard(f.fd, f.temp);
   return true;  // a discarded write is not a failure of the close: the failed write said so
@@ -158,6 +181,7 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD /*shareMode*/,
   plat::removeStaleOnce();
   if (access == GENERIC_READ && creation == OPEN_EXISTING) return plat::openForReading(posix);
   if (access == GENERIC_WRITE && creation == CREATE_ALWAYS) return plat::openForReplacing(posix);
+  if (access == FILE_APPEND_DATA && creation == OPEN_ALWAYS) return plat::openForAppending(posix);
   return INVALID_HANDLE_VALUE;
 }
 
@@ -224,6 +248,39 @@ DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh) {
   const uint64_t size = uint64_t(st.st_size);
   if (sizeHigh) *sizeHigh = DWORD(size >> 32);
   return DWORD(size & 0xFFFFFFFFu);
+}
+
+DWORD SetFilePointer(HANDLE file, LONG distance, PLONG distanceHigh, DWORD method) {
+  plat::OpenFile* f = plat::lookup(file);
+  if (!f || f->writing || method > FILE_END) return INVALID_SET_FILE_POINTER;
+  const int whence = method == FILE_BEGIN ? SEEK_SET : method == FILE_CURRENT ? SEEK_CUR : SEEK_END;
+  // With distanceHigh the distance is 64 bits, high part first; without it, a signed 32-bit one.
+  const int64_t move = distanceHigh
+                           ? int64_t((uint64_t(uint32_t(*distanceHigh)) << 32) | uint32_t(distance))
+                           : int64_t(distance);
+  const off_t at = lseek(f->fd, off_t(move), whence);
+  if (at < 0) return INVALID_SET_FILE_POINTER;
+  if (distanceHigh) *distanceHigh = LONG(uint64_t(at) >> 32);
+  return DWORD(uint64_t(at) & 0xFFFFFFFFu);
+}
+
+BOOL FlushFileBuffers(HANDLE file) {
+  if (plat::faults::check(Call::FlushFileBuffers) != Outcome::Pass) return FALSE;
+  plat::OpenFile* f = plat::lookup(file);
+  if (!f || !f->writing) return FALSE;
+  // A replaced file is synced when it is put in place; only an appended one has data here.
+  if (!f->appending) return TRUE;
+  while (fdatasync(f->fd) != 0) {
+    if (errno != EINTR) return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES /*security*/) {
+  if (!path) return FALSE;
+  std::string posix;
+  if (!plat::toPosixPath(path, posix)) return FALSE;
+  return mkdir(posix.c_str(), 0777) == 0 ? TRUE : FALSE;
 }
 
 BOOL CloseHandle(HANDLE handle) {

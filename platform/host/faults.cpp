@@ -31,7 +31,7 @@ constexpr const char* kNames[] = {
     "CreateFileW",    "ReadFile",           "WriteFile",  "GetFileSize",
     "FindFirstFileW", "FindNextFileW",      "GetModuleFileNameW",
     "SetTimer",       "KillTimer",          "SHCreateMenuBar",
-    "MenuBarButtonQuery", "LocalAlloc",
+    "MenuBarButtonQuery", "LocalAlloc",     "FlushFileBuffers",
 };
 static_assert(sizeof kNames / sizeof kNames[0] == size_t(Call::Count));
 

@@ -19,6 +19,7 @@ enum class Call {
   SHCreateMenuBar,
   MenuBarButtonQuery,  // TB_GETBUTTONINFOW sent to the menu bar
   LocalAlloc,
+  FlushFileBuffers,
   Count
 };
 

@@ -10,4 +10,6 @@ void resetGdi();       // gdi.cpp, fonts.cpp: device contexts and objects (stock
 void resetFiles();     // files.cpp: open handles and searches
 void resetShell();     // shell: menus, menu bar, boxes, dialogs, accelerators, box observer
 void resetScreen();    // screen.cpp: frame, text log
+void resetSystemTime();  // system_time.cpp: where TAVELKO_NOW started the clock
+void resetDeviceId();    // device_id.cpp: the device id read once
 }  // namespace plat

@@ -54,6 +54,8 @@ void reset() {
   resetMessages();
   resetGdi();
   resetFiles();
+  resetSystemTime();
+  resetDeviceId();
   faults::reset();
   settings() = Settings{};
   HeadlessOptions options;
