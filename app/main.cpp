@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
   app.windowClass = "tavelko";
   app.appId = "org.tavelko.Tavelko";
   app.moduleName = "tavelko.exe";
+  app.version = "tavelko " TAVELKO_VERSION;
   const int status = PlatformMain(argc, argv, app);
   if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     std::string commands;

@@ -10,6 +10,11 @@
 
 namespace {
 
+constexpr const char kVersionLine[] = "tavelko " TAVELKO_VERSION;
+constexpr const char kEveryCommandsOptions[] =
+    "  --help        show this and exit\n"
+    "  --version     show the version and exit\n";
+
 // The commands, in the order --help lists them; each is defined beside its Run function.
 const Command* const kCommands[] = {&kImportCommand, &kMissedCommand};
 
@@ -104,7 +109,12 @@ int RunCommand(const Command& command, int argc, char** argv) {
   for (int i = 2; i < argc; ++i) {
     if (std::strcmp(argv[i], "--") == 0) break;
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      std::printf("usage: %s\n%s\n%s", command.usage, command.summary, command.options);
+      std::printf("usage: %s\n%s\n%s%s", command.usage, command.summary, command.options,
+                  kEveryCommandsOptions);
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("%s\n", kVersionLine);
       return 0;
     }
   }

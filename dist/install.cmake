@@ -46,8 +46,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The text is drawn with a Japanese font found through fontconfig.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-vlgothic | fonts-japanese-gothic")
+# The text is drawn with a Japanese font found through fontconfig. fontconfig and SDL are
+# loaded when they are needed (dlopen), so the package's dependencies from the libraries the
+# program links leave them out.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0, libfontconfig1, fonts-vlgothic | fonts-japanese-gothic")
 # The synopsis comes from the summary; cpack indents these lines and marks the empty one.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Tavelko drills the words of word books, one page per word: first the question,
 then the answer with its explanation. Each word is marked as known or missed,

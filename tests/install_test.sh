@@ -112,7 +112,7 @@ echo "-- cpack -G DEB"
 deb=$(ls "$scratch"/package/tavelko_*.deb)
 info=$(dpkg-deb --info "$deb")
 for field in "Package: tavelko" "Section: education" "Maintainer: The Tavelko developers" \
-             "Depends: .*libsdl2-2.0-0" "Depends: .*libfreetype6" "Depends: .*libpng16" \
+             "Depends: .*libsdl2-2.0-0" "Depends: .*libfontconfig1" "Depends: .*libfreetype6" "Depends: .*libpng16" \
              "Depends: .*fonts-vlgothic" "Description: flash-card drill"; do
   grep -q "^ $field" <<<"$info" || fail "the package's control has no \"$field\""
 done

@@ -62,3 +62,29 @@ TEST(PlatformOptionsTest, UnusableOptionsAreRefusedBeforeAnythingStarts) {
 }
 
 }  // namespace
+
+// --version prints one line, the same for the program and each command, and names the version
+// that the About box, the manual page and the AppStream release show.
+TEST(PlatformOptionsTest, VersionIsOneLineEverywhereAndMatchesTheAboutBox) {
+  auto slurp = [](const std::string& path) {
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  const Result program = runWith("--version");
+  ASSERT_EQ(program.status, 0);
+  ASSERT_EQ(program.output.rfind("tavelko ", 0), 0u) << program.output;
+  const std::string version = program.output.substr(8, program.output.size() - 9);
+  EXPECT_EQ(program.output, "tavelko " + version + "\n");
+  for (const char* args : {"import --version", "missed --version", "--dir /nowhere --version"}) {
+    const Result r = runWith(args);
+    EXPECT_EQ(r.status, 0) << args;
+    EXPECT_EQ(r.output, program.output) << args;
+  }
+  EXPECT_NE(slurp(TAVELKO_SOURCE_DIR "/res/about_dialog.cpp").find("Tavelko Version " + version),
+            std::string::npos);
+  EXPECT_NE(slurp(TAVELKO_SOURCE_DIR "/dist/tavelko.1").find("\"Tavelko " + version + "\""),
+            std::string::npos);
+  EXPECT_NE(slurp(TAVELKO_SOURCE_DIR "/dist/org.tavelko.Tavelko.metainfo.xml")
+                .find("<release version=\"" + version + "\""),
+            std::string::npos);
+}

@@ -318,8 +318,8 @@ const ShownText* textOf(const ShownFrame& f, const std::string& needle) {
 
 // At scale 2 each device pixel is a 2 x 2 block of window pixels, and the frame fills the window
 // (the soft keys at the device screen's bottom are at the window's bottom). The window has the
-// application's 32 x 32 icon and the class that the desktop file names, so that the desktop
-// groups it under that entry.
+// application's icon at each size from 16 to 128 and the class that the desktop file names, so
+// that the desktop groups it under that entry.
 TEST_F(SdlWindowTest, ShowsTheFrameScaledWithTheIconAndClass) {
   if (!onPath("import") || !onPath("xprop")) GTEST_SKIP() << "ImageMagick or xprop not installed";
   startApp({"--scale", "2"});
@@ -355,9 +355,20 @@ TEST_F(SdlWindowTest, ShowsTheFrameScaledWithTheIconAndClass) {
     }
   EXPECT_EQ(unevenBlocks, 0) << "device pixels are not 2 x 2 window pixels";
 
-  const std::string icon = capture("DISPLAY=" + display + " xprop -id " + window +
-                                   " -notype 32c _NET_WM_ICON 2>/dev/null");
-  EXPECT_EQ(icon.rfind("_NET_WM_ICON = 32, 32,", 0), 0u) << icon.substr(0, 80);
+  // The icon at every size a desktop draws it at, each image whole.
+  std::istringstream icon(capture("DISPLAY=" + display + " xprop -id " + window +
+                                  " -notype 32c _NET_WM_ICON 2>/dev/null"));
+  std::string label;
+  std::getline(icon, label, '=');
+  EXPECT_EQ(label, "_NET_WM_ICON ");
+  std::vector<long> items;
+  for (std::string item; std::getline(icon, item, ',');) items.push_back(std::atol(item.c_str()));
+  std::vector<long> sizes;
+  for (size_t at = 0; at + 1 < items.size(); at += 2 + size_t(items[at] * items[at + 1])) {
+    EXPECT_EQ(items[at], items[at + 1]) << "an icon that is not square";
+    sizes.push_back(items[at]);
+  }
+  EXPECT_EQ(sizes, (std::vector<long>{16, 24, 32, 48, 64, 128}));
   // The desktop file's name and window class are the window's.
   std::ifstream desktop(TAVELKO_SOURCE_DIR "/dist/org.tavelko.Tavelko.desktop");
   std::string name, windowClass;
@@ -705,3 +716,60 @@ TEST_F(SdlFramedSmallScreenTest, WindowAndItsFrameFitTheWorkAreaCentred) {
 }
 
 }  // namespace
+
+// Told to end from outside the window (Ctrl+C, SIGTERM, the terminal closing, the X server going
+// away as at logout), the program saves as its close button does, also with a box open: the
+// next start offers to go on at the page it was on. On the way there Space is ENTER and a right
+// click on an answer is →.
+TEST_F(SdlWindowTest, SignalsAndALostDisplaySaveAsTheCloseButtonDoes) {
+  std::ofstream(folder + "/words.txt", std::ios::binary)
+      << toShiftJis("a,1,x\nb,2,y\nc,3,z\nd,4,w\n");
+  // The book selected and saved, headless.
+  ASSERT_EQ(runProgram(folder, "wait\nF2\nDOWN\nRETURN\nRETURN\nF1\nclose\n").status, 0);
+  const struct {
+    const char* name;
+    int signal;        // 0: the X server is killed
+    bool aboutOpen;    // the About box is open when it comes
+  } cases[] = {
+      {"SIGINT", SIGINT, false},   {"SIGTERM", SIGTERM, false},
+      {"SIGHUP", SIGHUP, false},   {"SIGTERM over the About box", SIGTERM, true},
+      {"the X server killed", 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Each case starts its drill at page 1.
+    fs::remove(folder + "/tavelko.sav");
+    ASSERT_EQ(runProgram(folder, "wait\nF2\nDOWN\nRETURN\nRETURN\nF1\nclose\n").status, 0);
+    if (xvfb <= 0) SetUp();
+    size_t seen = 0;
+    const std::string window = startFocused({}, seen);
+    ASSERT_FALSE(window.empty()) << "no title frame, or no window";
+    auto step = [&](const std::string& input, const std::string& shown) {
+      xdotool(input);
+      return waitFrame([&](const ShownFrame& f) { return f.has(shown); }, seen) != nullptr;
+    };
+    ASSERT_TRUE(step("key F1", "PAGE 1/4 MISS:0")) << "ENTER did not load the book";
+    ASSERT_TRUE(step("key space", "【回答")) << "Space did not show the answer";
+    ASSERT_TRUE(step("mousemove --window " + window + " 240 320 click 3", "PAGE 2/4 MISS:1"))
+        << "a right click did not mark the word missed";
+    ASSERT_TRUE(step("key F1", "【回答"));
+    ASSERT_TRUE(step("key F1", "PAGE 3/4 MISS:1"));
+    if (c.aboutOpen) {
+      ASSERT_TRUE(step("key ctrl+a", "バージョン情報")) << "no About box";
+    }
+
+    if (c.signal) {
+      kill(app, c.signal);
+      EXPECT_EQ(waitFor(app, 10000), 0) << "the program did not end by itself";
+    } else {
+      kill(xvfb, SIGKILL);
+      waitFor(xvfb, 5000);
+      xvfb = -1;
+      EXPECT_EQ(waitFor(app, 10000), 0) << "the program did not end by itself";
+    }
+    const std::vector<std::string> errors = stopApp();
+    EXPECT_TRUE(errors.empty()) << errors[0];
+    const ProgramRun next = runProgram(folder, "wait\n");
+    EXPECT_TRUE(next.last().has("3/4 (MISS:1) 継続中です。")) << next.last().joined();
+  }
+}

@@ -23,6 +23,7 @@ struct InputEvent {
     Tap,        // a press of the pointer at x, y (device pixels)
     Close,      // the desktop window's close button
     Resize,     // the device screen becomes width x height
+    End,        // the display went away: the program is to end as if told to (a signal)
   };
   Type type = Key;
   UINT vk = 0;
@@ -66,6 +67,10 @@ class Backend {
   virtual void presentInPlace(const RECT& changed) { (void)changed; }
   // Milliseconds of a monotonic clock.
   virtual uint64_t now() = 0;
+  // Brings the desktop window to the front, restored if it was minimised (a second start asked).
+  virtual void raise() {}
+  // Makes a waitInput under way, or the next one, return soon. Safe from any thread.
+  virtual void wake() {}
 };
 
 // The backend in use. The platform's entry sets it once before anything runs (tests: their
@@ -79,13 +84,13 @@ struct WindowIcon {
   std::vector<uint32_t> pixels;
 };
 
-// What the SDL backend needs: the window's title (UTF-8), class names and icon, the device
+// What the SDL backend needs: the window's title (UTF-8), class names and icons, the device
 // screen and the window's size over it.
 struct SdlOptions {
   std::string title;
   std::string windowClass;  // X11 WM_CLASS; empty: SDL's default (the executable's name)
   std::string appId;        // Wayland application id; empty: SDL's default
-  WindowIcon icon;          // none when empty
+  std::vector<WindowIcon> icons;  // the same icon at each size, smallest first; none when empty
   int screenWidth = 480;
   int screenHeight = 640;
   double scale = 1.0;

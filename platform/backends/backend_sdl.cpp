@@ -2,6 +2,8 @@
 // the mouse.
 //
 // Implemented:
+//   - SDL is loaded (dlopen) when the window is to open: a headless run and the commands never
+//     load it or the libraries it brings.
 //   - A resizable window of the device screen times the scale, with the title, class names and
 //     icon it was made with. At scale 1 the screen composes each frame straight into the
 //     window's own surface; otherwise the part that changed is copied into it, nearest-neighbour
@@ -16,27 +18,39 @@
 //     line instead of falling back to SDL's invisible offscreen driver.
 //   - On X11 the window opens on a thread of its own while the program composes its first
 //     frame; the first present or wait for input waits for it, and a window that could not be
-//     opened is that wait's failure.
+//     opened is that wait's failure. On Wayland it is open when start returns, drawn through
+//     the surface SDL makes with a renderer (X11's is a plain one, without GL).
+//   - The window's icon at every size it was given (on X11 all of them, elsewhere the 32).
 //   - Keys: arrows, Return and keypad Enter, F1, F2, Escape, Ctrl+A and Ctrl+Q (as 'A' and 'Q'
-//     with ctrl). Other keys are not the device's and are dropped.
+//     with ctrl); Space is F1, the key the device's ENTER is on. Other keys are not the
+//     device's and are dropped.
 //   - PageUp and PageDown are a page up or down; each notch of the mouse wheel is one up or
 //     down key.
-//   - A press of any mouse button is a tap at device pixels (window pixels / scale).
-//   - The close button is Close; a new window size is Resize to that size / scale.
+//   - A press of the right mouse button is →; of any other, a tap at device pixels (window
+//     pixels / scale).
+//   - The close button is Close; a new window size is Resize to that size / scale; the display
+//     going away is End (see [display loss]).
+//   - raise restores and raises the window; wake makes a wait return.
 // Timing: the clock is CLOCK_MONOTONIC in microseconds, now() its milliseconds. SDL's event wait
 // takes whole milliseconds and has woken late in some SDL versions: waitInput measures how late
 // each wait wakes, waits for events only until that much (and a millisecond) before the
 // deadline, and sleeps the last fraction to the deadline's microsecond, so timers fire within
 // tens of microseconds of their deadline.
+//
+// Sections: [loading SDL] [display loss] [window icon] [pixels and input] [the backend]
 #include "platform/backends/backend.h"
 #include "platform/backends/window_fit.h"
 #include "platform/host/clock.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <dlfcn.h>
+#include <setjmp.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +62,55 @@
 
 namespace plat {
 namespace {
+
+// ---------------------------------------------------------------------------------------------
+// [loading SDL]
+
+// The calls of SDL used here. The library is loaded when a window is to open, not when the
+// program starts: it brings most of the program's libraries (sound, D-Bus, the display
+// servers' own), which a headless run or a command would load for nothing.
+#define TAVELKO_SDL_CALLS(X)                                                                   \
+  X(SetHint) X(Init) X(GetError) X(TLSCleanup) X(CreateWindow) X(DestroyWindow)               \
+  X(ShowWindow) X(RaiseWindow) X(RestoreWindow) X(SetWindowIcon) X(SetWindowSize)             \
+  X(SetWindowPosition) X(SetWindowMinimumSize) X(GetWindowBordersSize) X(GetWindowWMInfo)     \
+  X(GetWindowSurface) X(UpdateWindowSurface) X(UpdateWindowSurfaceRects) X(GetVersion)        \
+  X(CreateRGBSurfaceWithFormatFrom) X(FreeSurface) X(FillRect) X(MapRGB) X(UpperBlitScaled)   \
+  X(LockSurface) X(UnlockSurface) X(WaitEvent) X(WaitEventTimeout) X(PollEvent) X(PumpEvents) \
+  X(FlushEvent) X(PushEvent) X(StopTextInput) X(GetGlobalMouseState) X(GetNumVideoDisplays)   \
+  X(GetDisplayBounds) X(GetDisplayUsableBounds) X(GetCurrentVideoDriver)
+
+struct SdlCalls {
+#define TAVELKO_SDL_MEMBER(call) decltype(&SDL_##call) call;
+  TAVELKO_SDL_CALLS(TAVELKO_SDL_MEMBER)
+#undef TAVELKO_SDL_MEMBER
+};
+
+// SDL once loaded (the first window's start loads it); null before.
+const SdlCalls* sdl = nullptr;
+
+// Loads SDL; false with the reason in error when it cannot be.
+bool loadSdl(std::string& error) {
+  if (sdl) return true;
+  void* lib = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+  if (!lib) {
+    const char* why = dlerror();
+    error = std::string("cannot open a window: SDL cannot be loaded (") + (why ? why : "?") + ")";
+    return false;
+  }
+  static SdlCalls calls;
+  const char* missing = nullptr;
+#define TAVELKO_SDL_LOAD(call)                                                      \
+  calls.call = reinterpret_cast<decltype(&SDL_##call)>(dlsym(lib, "SDL_" #call)); \
+  if (!calls.call && !missing) missing = "SDL_" #call;
+  TAVELKO_SDL_CALLS(TAVELKO_SDL_LOAD)
+#undef TAVELKO_SDL_LOAD
+  if (missing) {
+    error = std::string("cannot open a window: the SDL library has no ") + missing;
+    return false;
+  }
+  sdl = &calls;
+  return true;
+}
 
 // Sets an environment variable for the life of the object, then puts back what was there.
 class ScopedEnv {
@@ -89,6 +152,11 @@ struct SdlState {
   std::optional<ScopedEnv> cLocale, noBus;  // what the environment is while SDL starts
   std::thread populating;            // makes the first surface's pages while the first frame is
                                      // composed; joined before anything touches the surface
+  std::atomic<bool> ready{false};    // the window is open and waits may be woken
+  std::atomic<bool> woken{false};    // wake() was called since the last wait took it
+  std::atomic<bool> lost{false};     // the display went away: SDL is not called again
+  bool lossReported = false;         // waitInput has given the End event for it
+  jmp_buf onLoss;                    // where a lost display returns to (guarded)
 
   // A process that ends before the window is used leaves the threads to the exit.
   ~SdlState() {
@@ -102,17 +170,118 @@ SdlState& S() {
   return s;
 }
 
-void applyIcon(SDL_Window* window, const WindowIcon& icon) {
-  if (icon.width <= 0 || icon.height <= 0 ||
-      icon.pixels.size() < size_t(icon.width) * size_t(icon.height))
-    return;
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+// ---------------------------------------------------------------------------------------------
+// [display loss]
+//
+// When the X server goes away (a logout, a crash), Xlib calls its I/O error handler and then
+// ends the process, which would end the drill without its save. The handler returns instead to
+// the call of this backend that was talking to the server, which marks the display lost; SDL is
+// never called again, and the next wait reports the end, so the program closes as by its close
+// button. Only SDL's C code lies between the jump and its target.
+
+thread_local bool guardArmed = false;  // this thread is inside guarded()
+thread_local bool waking = false;      // this thread is inside wake()
+
+int onDisplayLost(Display*) {
+  if (guardArmed) longjmp(S().onLoss, 1);
+  if (waking) {
+    // Another thread's wake found the display gone: the user-interface thread finds it too,
+    // in its own guarded call, and closes; this thread waits for that.
+    S().lost = true;
+    for (;;) pause();
+  }
+  return 0;  // not in a call of ours (the window is still opening): Xlib ends the process
+}
+
+// Runs calls, which talk to the display; false when the display is lost (before or meanwhile).
+template <class Calls>
+bool guarded(Calls&& calls) {
+  SdlState& s = S();
+  if (s.lost) return false;
+  if (guardArmed) {  // inside an outer guard, whose jump target stands
+    calls();
+    return true;
+  }
+  guardArmed = true;
+  if (setjmp(s.onLoss) != 0) {
+    guardArmed = false;
+    s.lost = true;
+    s.surface = nullptr;
+    return false;
+  }
+  calls();
+  guardArmed = false;
+  return true;
+}
+
+// The X calls used beside SDL's, from the libX11 that SDL loaded.
+struct XCalls {
+  decltype(&XSetIOErrorHandler) setIOErrorHandler;
+  decltype(&XInternAtom) internAtom;
+  decltype(&XChangeProperty) changeProperty;
+  decltype(&XFlush) flush;
+};
+
+const XCalls* x11() {
+  static const XCalls* calls = []() -> const XCalls* {
+    void* lib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (!lib) return nullptr;
+    static XCalls x;
+    x.setIOErrorHandler =
+        reinterpret_cast<decltype(&XSetIOErrorHandler)>(dlsym(lib, "XSetIOErrorHandler"));
+    x.internAtom = reinterpret_cast<decltype(&XInternAtom)>(dlsym(lib, "XInternAtom"));
+    x.changeProperty = reinterpret_cast<decltype(&XChangeProperty)>(dlsym(lib, "XChangeProperty"));
+    x.flush = reinterpret_cast<decltype(&XFlush)>(dlsym(lib, "XFlush"));
+    if (!x.setIOErrorHandler || !x.internAtom || !x.changeProperty || !x.flush) return nullptr;
+    return &x;
+  }();
+  return calls;
+}
+
+// ---------------------------------------------------------------------------------------------
+// [window icon]
+
+bool whole(const WindowIcon& icon) {
+  return icon.width > 0 && icon.height > 0 &&
+         icon.pixels.size() >= size_t(icon.width) * size_t(icon.height);
+}
+
+// SDL gives the window one icon; on X11 the window then gets all of them (_NET_WM_ICON holds
+// any number of sizes), so the desktop draws none scaled.
+void applyIcons(SDL_Window* window, const std::vector<WindowIcon>& icons) {
+  const WindowIcon* one = nullptr;
+  for (const WindowIcon& icon : icons)
+    if (whole(icon) && (!one || std::abs(icon.width - 32) < std::abs(one->width - 32))) one = &icon;
+  if (!one) return;
+  const WindowIcon& icon = *one;
+  SDL_Surface* surface = sdl->CreateRGBSurfaceWithFormatFrom(
       const_cast<uint32_t*>(icon.pixels.data()), icon.width, icon.height, 32, icon.width * 4,
       SDL_PIXELFORMAT_ARGB8888);
   if (!surface) return;
-  SDL_SetWindowIcon(window, surface);
-  SDL_FreeSurface(surface);
+  sdl->SetWindowIcon(window, surface);
+  sdl->FreeSurface(surface);
+
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!sdl->GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !x11()) return;
+  std::vector<unsigned long> data;  // format 32 is a long per item
+  for (const WindowIcon& i : icons) {
+    if (!whole(i)) continue;
+    data.push_back(unsigned(i.width));
+    data.push_back(unsigned(i.height));
+    data.insert(data.end(), i.pixels.begin(), i.pixels.begin() + ptrdiff_t(i.width) * i.height);
+  }
+  const XCalls& x = *x11();
+  Display* display = info.info.x11.display;
+  const Atom property = x.internAtom(display, "_NET_WM_ICON", False);
+  const Atom cardinal = x.internAtom(display, "CARDINAL", False);
+  x.changeProperty(display, info.info.x11.window, property, cardinal, 32, PropModeReplace,
+                   reinterpret_cast<const unsigned char*>(data.data()), int(data.size()));
 }
+
+// ---------------------------------------------------------------------------------------------
+// [pixels and input]
+
 
 bool nonEmpty(const char* s) { return s && *s; }
 
@@ -140,16 +309,16 @@ SDL_Rect copyScaled(const Surface& frame, SDL_Surface* dst, double scale,
   const SDL_PixelFormat* f = dst->format;
   if (!isXrgb(f)) {
     // Another layout: let SDL convert while it stretches.
-    SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(
+    SDL_Surface* src = sdl->CreateRGBSurfaceWithFormatFrom(
         const_cast<uint32_t*>(frame.pixels.data()), frame.width, frame.height, 32,
         frame.width * 4, SDL_PIXELFORMAT_RGB888);
     if (!src) return SDL_Rect{0, 0, 0, 0};
-    SDL_FillRect(dst, nullptr, SDL_MapRGB(f, 0, 0, 0));
+    sdl->FillRect(dst, nullptr, sdl->MapRGB(f, 0, 0, 0));
     SDL_Rect to{0, 0, shownW, shownH};
     SDL_Rect from{0, 0, std::min(frame.width, int(std::ceil(shownW / scale))),
                   std::min(frame.height, int(std::ceil(shownH / scale)))};
-    SDL_BlitScaled(src, &from, dst, &to);
-    SDL_FreeSurface(src);
+    sdl->UpperBlitScaled(src, &from, dst, &to);
+    sdl->FreeSurface(src);
     return all;
   }
   // The window pixels that show the changed frame pixels, a pixel more on each side for the
@@ -165,7 +334,7 @@ SDL_Rect copyScaled(const Surface& frame, SDL_Surface* dst, double scale,
     y1 = std::min(shownH, int(std::ceil(part.bottom * scale)) + (exact ? 0 : 1));
     if (x1 <= x0 || y1 <= y0) return SDL_Rect{0, 0, 0, 0};
   }
-  if (SDL_MUSTLOCK(dst) && SDL_LockSurface(dst) != 0) return SDL_Rect{0, 0, 0, 0};
+  if (SDL_MUSTLOCK(dst) && sdl->LockSurface(dst) != 0) return SDL_Rect{0, 0, 0, 0};
   auto* base = static_cast<uint8_t*>(dst->pixels);
   auto rowAt = [&](int y) {
     return reinterpret_cast<uint32_t*>(base + size_t(y) * size_t(dst->pitch));
@@ -197,7 +366,7 @@ SDL_Rect copyScaled(const Surface& frame, SDL_Surface* dst, double scale,
       std::fill(row + (y < shownH ? shownW : 0), row + W, 0u);
     }
   }
-  if (SDL_MUSTLOCK(dst)) SDL_UnlockSurface(dst);
+  if (SDL_MUSTLOCK(dst)) sdl->UnlockSurface(dst);
   return whole ? all : SDL_Rect{x0, y0, x1 - x0, y1 - y0};
 }
 
@@ -211,7 +380,7 @@ int toDevice(int windowPixels) {
 bool resized(int w, int h, std::vector<InputEvent>& out) {
   SdlState& s = S();
   if (w < s.minW || h < s.minH) {
-    if (w != s.refusedW || h != s.refusedH) SDL_SetWindowSize(s.window, std::max(w, s.minW),
+    if (w != s.refusedW || h != s.refusedH) sdl->SetWindowSize(s.window, std::max(w, s.minW),
                                                               std::max(h, s.minH));
     s.refusedW = w;
     s.refusedH = h;
@@ -221,7 +390,7 @@ bool resized(int w, int h, std::vector<InputEvent>& out) {
     s.refusedW = s.refusedH = 0;
   }
   // The old surface is freed by SDL; the next frame (of the new size) goes to the new one.
-  s.surface = SDL_GetWindowSurface(s.window);
+  s.surface = sdl->GetWindowSurface(s.window);
   s.shown = false;
   InputEvent ev;
   ev.type = InputEvent::Resize;
@@ -262,7 +431,7 @@ bool translate(const SDL_Event& e, std::vector<InputEvent>& out) {
       } else {
         // The surface still holds the last frame: show it again.
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED && S().surface && S().shown)
-          SDL_UpdateWindowSurface(S().window);
+          sdl->UpdateWindowSurface(S().window);
         return false;
       }
       break;
@@ -277,7 +446,8 @@ bool translate(const SDL_Event& e, std::vector<InputEvent>& out) {
         case SDLK_DOWN: ev.vk = VK_DOWN; break;
         case SDLK_RETURN:
         case SDLK_KP_ENTER: ev.vk = VK_RETURN; break;
-        case SDLK_F1: ev.vk = VK_F1; break;
+        case SDLK_F1:
+        case SDLK_SPACE: ev.vk = VK_F1; break;  // Space: the left soft key, ENTER
         case SDLK_F2: ev.vk = VK_F2; break;
         case SDLK_ESCAPE: ev.vk = VK_ESCAPE; break;
         case SDLK_PAGEUP:
@@ -299,9 +469,19 @@ bool translate(const SDL_Event& e, std::vector<InputEvent>& out) {
     case SDL_MOUSEWHEEL:
       return wheel(e.wheel, out);
     case SDL_MOUSEBUTTONDOWN:
+      if (e.button.button == SDL_BUTTON_RIGHT) {
+        // A right click is →: an answer missed, nothing on any other screen.
+        ev.vk = VK_RIGHT;
+        break;
+      }
       ev.type = InputEvent::Tap;
       ev.x = toDevice(e.button.x);
       ev.y = toDevice(e.button.y);
+      break;
+    case SDL_QUIT:
+      // Nothing here asks SDL for one (no signal handlers, a closed window does not quit): SDL
+      // sends it when the display goes away.
+      ev.type = InputEvent::End;
       break;
     default:
       return false;
@@ -310,12 +490,16 @@ bool translate(const SDL_Event& e, std::vector<InputEvent>& out) {
   return true;
 }
 
+// ---------------------------------------------------------------------------------------------
+// [the backend]
+
 class SdlBackend : public Backend {
  public:
   explicit SdlBackend(const SdlOptions& options) : options_(options) {}
 
   bool start(std::string& error) override {
     SdlState& s = S();
+    if (!loadSdl(error)) return false;
     s.scale = options_.scale > 0 ? options_.scale : 1.0;
     // SDL falls back to an invisible offscreen driver when no display answers; a window nobody
     // can see would wait for input forever. Unless a driver is asked for by name, try only the
@@ -329,14 +513,12 @@ class SdlBackend : public Backend {
                 "use --headless to run without one";
         return false;
       }
-      SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland");
+      sdl->SetHint(SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland");
     }
     // The close button is the window's own event only: no SDL_QUIT after it, and signals keep
     // their default action (the process ends as if killed, as on the device).
-    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // A plain software window surface: no GL context behind it.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    sdl->SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    sdl->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The class names that the desktop file gives, so that the desktop shows the window under
     // its entry. SDL 2 reads them from the environment when it starts; a user's own setting
     // stays.
@@ -362,7 +544,7 @@ class SdlBackend : public Backend {
     s.openError.clear();
     s.opening = std::thread([this] {
       S().openError = open();
-      SDL_TLSCleanup();  // what SDL keeps for a thread it did not make (its error text)
+      sdl->TLSCleanup();  // what SDL keeps for a thread it did not make (its error text)
     });
     if (!onX11) return opened(error);
     return true;
@@ -373,7 +555,8 @@ class SdlBackend : public Backend {
     std::string ignored;
     opened(ignored);
     if (s.populating.joinable()) s.populating.join();
-    if (s.window) SDL_DestroyWindow(s.window);  // frees its surface too
+    s.ready = false;
+    if (s.window) guarded([&] { sdl->DestroyWindow(s.window); });  // frees its surface too
     s.window = nullptr;
     s.surface = nullptr;
     s.shown = false;
@@ -387,7 +570,17 @@ class SdlBackend : public Backend {
     SdlState& s = S();
     if (!opened(error)) return WaitResult::Failed;
     if (s.populating.joinable()) s.populating.join();  // events may replace the surface
+    s.ready = true;
+    if (s.lost) return displayLost(out, error);
+    if (s.woken.exchange(false)) return WaitResult::Input;
     const size_t before = out.size();
+    if (!guarded([&] { waitEvents(deadline, out, before); })) return displayLost(out, error);
+    return WaitResult::Input;
+  }
+
+  // The wait itself: SDL's events until some are the device's, the deadline comes, or wake.
+  void waitEvents(uint64_t deadline, std::vector<InputEvent>& out, size_t before) {
+    SdlState& s = S();
     // The deadline is a millisecond of now(): it has come at the first microsecond of it.
     const uint64_t deadlineUs = deadline == kNoDeadline ? kNoDeadline : deadline * 1000;
     SDL_Event e;
@@ -397,11 +590,11 @@ class SdlBackend : public Backend {
       const uint64_t remaining = deadlineUs - start;
       bool got;
       if (deadline == kNoDeadline) {
-        got = SDL_WaitEvent(&e) == 1;
+        got = sdl->WaitEvent(&e) == 1;
       } else if (remaining >= s.guardUs + 1000) {
         // Wait for events in whole milliseconds, waking early by the lateness seen so far.
         const uint64_t timeoutMs = std::min<uint64_t>((remaining - s.guardUs) / 1000, 60 * 1000);
-        got = SDL_WaitEventTimeout(&e, int(timeoutMs)) == 1;
+        got = sdl->WaitEventTimeout(&e, int(timeoutMs)) == 1;
         if (!got) {
           const uint64_t due = start + timeoutMs * 1000;
           const uint64_t late = std::max<uint64_t>(monotonicMicros(), due) - due;
@@ -413,15 +606,30 @@ class SdlBackend : public Backend {
         // The last fraction: one sleep to the deadline itself. (Waking often to look for input
         // would cost the wake at the deadline its promptness on a busy machine; input that comes
         // meanwhile waits these few milliseconds.)
-        got = SDL_PollEvent(&e) == 1;
+        got = sdl->PollEvent(&e) == 1;
         if (!got) sleepUntilMicros(deadlineUs);
       }
       if (!got) continue;
       translate(e, out);
       // Take what arrived together with it.
-      while (SDL_PollEvent(&e) == 1) translate(e, out);
+      while (sdl->PollEvent(&e) == 1) translate(e, out);
+      if (s.woken.exchange(false)) break;
     }
-    return WaitResult::Input;
+  }
+
+  // After the display is lost: one End event, then a failure for any wait after it (a box
+  // that the close opened, which nobody can answer now).
+  WaitResult displayLost(std::vector<InputEvent>& out, std::string& error) {
+    SdlState& s = S();
+    if (!s.lossReported) {
+      s.lossReported = true;
+      InputEvent ev;
+      ev.type = InputEvent::End;
+      out.push_back(ev);
+      return WaitResult::Input;
+    }
+    error = "the display was lost";
+    return WaitResult::Failed;
   }
 
   void present(const Surface& frame, const RECT& changed) override {
@@ -430,9 +638,12 @@ class SdlBackend : public Backend {
         frame.pixels.size() < size_t(frame.width) * size_t(frame.height))
       return;
     // A surface that has not shown a frame yet (a new window, a new size) takes all of it.
-    const SDL_Rect written = copyScaled(frame, s.surface, s.scale, s.columns, changed, !s.shown);
-    s.shown = true;
-    if (written.w > 0 && written.h > 0) SDL_UpdateWindowSurfaceRects(s.window, &written, 1);
+    guarded([&] {
+      const SDL_Rect written =
+          copyScaled(frame, s.surface, s.scale, s.columns, changed, !s.shown);
+      s.shown = true;
+      if (written.w > 0 && written.h > 0) sdl->UpdateWindowSurfaceRects(s.window, &written, 1);
+    });
   }
 
   // At scale 1, a window surface of the frame's size and layout is composed into as it is.
@@ -449,15 +660,39 @@ class SdlBackend : public Backend {
 
   void presentInPlace(const RECT& changed) override {
     SdlState& s = S();
-    if (!s.window || !s.surface) return;
+    if (!s.window || !s.surface || s.lost) return;
     s.shown = true;
     const RECT part = intersect(changed, RECT{0, 0, s.surface->w, s.surface->h});
     if (isEmpty(part)) return;
     const SDL_Rect r{part.left, part.top, part.right - part.left, part.bottom - part.top};
-    SDL_UpdateWindowSurfaceRects(s.window, &r, 1);
+    guarded([&] { sdl->UpdateWindowSurfaceRects(s.window, &r, 1); });
   }
 
   uint64_t now() override { return monotonicMicros() / 1000; }
+
+  void raise() override {
+    SdlState& s = S();
+    std::string error;
+    if (!opened(error) || !s.window) return;
+    guarded([&] {
+      sdl->RestoreWindow(s.window);
+      sdl->RaiseWindow(s.window);
+    });
+  }
+
+  // A waitInput under way is woken by an event of no meaning; before the window is open, the
+  // next wait sees woken at its start.
+  void wake() override {
+    SdlState& s = S();
+    s.woken = true;
+    if (s.ready && !s.lost) {
+      SDL_Event e{};
+      e.type = SDL_USEREVENT;
+      waking = true;  // on X11 SDL wakes its wait with an event sent to the display
+      sdl->PushEvent(&e);
+      waking = false;
+    }
+  }
 
  private:
   // Waits for the window to be open and puts the environment back; false with the reason in
@@ -481,8 +716,8 @@ class SdlBackend : public Backend {
     std::string error;
     if (!opened(error)) return nullptr;
     if (s.populating.joinable()) s.populating.join();
-    if (!s.window) return nullptr;
-    if (!s.surface) s.surface = SDL_GetWindowSurface(s.window);
+    if (!s.window || s.lost) return nullptr;
+    if (!s.surface) guarded([&] { s.surface = sdl->GetWindowSurface(s.window); });
     return s.surface;
   }
 
@@ -490,8 +725,13 @@ class SdlBackend : public Backend {
   // it failed, or an empty string.
   std::string open() {
     SdlState& s = S();
-    if (SDL_Init(SDL_INIT_VIDEO) != 0)
-      return std::string("cannot open a window: ") + SDL_GetError();
+    if (sdl->Init(SDL_INIT_VIDEO) != 0)
+      return std::string("cannot open a window: ") + sdl->GetError();
+    // On X11 a plain software window surface: no GL context behind it. Wayland has no such
+    // surface: SDL makes it with a renderer there.
+    const char* driver = sdl->GetCurrentVideoDriver();
+    const bool onX11 = driver && std::strcmp(driver, "x11") == 0;
+    if (onX11) sdl->SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     s.screenW = options_.screenWidth;
     s.screenH = options_.screenHeight;
     // Made hidden where it fits, then shown: it never appears off the screen.
@@ -505,28 +745,30 @@ class SdlBackend : public Backend {
                         std::max(1, int(std::lround(s.screenW * s.scale))),
                         std::max(1, int(std::lround(s.screenH * s.scale)))};
     }
-    s.window = SDL_CreateWindow(options_.title.c_str(), fit.client.x, fit.client.y,
+    s.window = sdl->CreateWindow(options_.title.c_str(), fit.client.x, fit.client.y,
                                 fit.client.width, fit.client.height,
                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
-    if (!s.window) return std::string("cannot open a window: ") + SDL_GetError();
-    applyIcon(s.window, options_.icon);
+    if (!s.window) return std::string("cannot open a window: ") + sdl->GetError();
+    applyIcons(s.window, options_.icons);
+    // A lost X server ends the drill as its close button does (see guarded).
+    if (onX11 && x11()) x11()->setIOErrorHandler(onDisplayLost);
     use(fit);
-    SDL_ShowWindow(s.window);
+    sdl->ShowWindow(s.window);
     // The window manager's borders are known once it has framed the window (SDL reads them
     // from the events it pumps): make room for them. SDL places the client area, so the
     // position is given again with them known.
-    SDL_PumpEvents();
+    sdl->PumpEvents();
     Borders b;
-    if (areaKnown && SDL_GetWindowBordersSize(s.window, &b.top, &b.left, &b.bottom, &b.right) == 0 &&
+    if (areaKnown && sdl->GetWindowBordersSize(s.window, &b.top, &b.left, &b.bottom, &b.right) == 0 &&
         (b.top || b.left || b.bottom || b.right)) {
       const WindowFit framed = fitWindow(usable, b, s.screenW, s.screenH, options_.scale);
       if (framed.client.width != fit.client.width || framed.client.height != fit.client.height) {
-        SDL_SetWindowSize(s.window, framed.client.width, framed.client.height);
+        sdl->SetWindowSize(s.window, framed.client.width, framed.client.height);
         // Sizes reported before this one were of the unframed fit.
-        SDL_PumpEvents();
-        SDL_FlushEvent(SDL_WINDOWEVENT);
+        sdl->PumpEvents();
+        sdl->FlushEvent(SDL_WINDOWEVENT);
       }
-      SDL_SetWindowPosition(s.window, framed.client.x, framed.client.y);
+      sdl->SetWindowPosition(s.window, framed.client.x, framed.client.y);
       fit = framed;
       use(fit);
     }
@@ -535,14 +777,14 @@ class SdlBackend : public Backend {
                    "tavelko: a window at scale %g does not fit the usable area of the screen "
                    "(%dx%d); using scale %g\n",
                    options_.scale, usable.width, usable.height, fit.scale);
-    s.surface = SDL_GetWindowSurface(s.window);
+    s.surface = sdl->GetWindowSurface(s.window);
     if (!s.surface) {
-      const std::string error = std::string("cannot open a window: ") + SDL_GetError();
-      SDL_DestroyWindow(s.window);
+      const std::string error = std::string("cannot open a window: ") + sdl->GetError();
+      sdl->DestroyWindow(s.window);
       s.window = nullptr;
       return error;
     }
-    SDL_StopTextInput();  // keys only: no text events to make for each press
+    sdl->StopTextInput();  // keys only: no text events to make for each press
     // The surface's pages are made (without changing a byte) while the program composes its
     // first frame, instead of one fault at a time as that frame is copied in.
     if (s.surface->pixels && s.surface->pitch > 0) {
@@ -561,19 +803,19 @@ class SdlBackend : public Backend {
   // first display. False when SDL knows no display's bounds.
   static bool usableArea(Area& out) {
     int px = 0, py = 0;
-    SDL_GetGlobalMouseState(&px, &py);
+    sdl->GetGlobalMouseState(&px, &py);
     const SDL_Point pointer{px, py};
     int display = 0;
-    for (int i = 0, n = SDL_GetNumVideoDisplays(); i < n; ++i) {
+    for (int i = 0, n = sdl->GetNumVideoDisplays(); i < n; ++i) {
       SDL_Rect r;
-      if (SDL_GetDisplayBounds(i, &r) == 0 && SDL_PointInRect(&pointer, &r)) {
+      if (sdl->GetDisplayBounds(i, &r) == 0 && SDL_PointInRect(&pointer, &r)) {
         display = i;
         break;
       }
     }
     SDL_Rect r;
-    if (SDL_GetDisplayUsableBounds(display, &r) != 0 || r.w <= 0 || r.h <= 0) {
-      if (SDL_GetDisplayBounds(display, &r) != 0 || r.w <= 0 || r.h <= 0) return false;
+    if (sdl->GetDisplayUsableBounds(display, &r) != 0 || r.w <= 0 || r.h <= 0) {
+      if (sdl->GetDisplayBounds(display, &r) != 0 || r.w <= 0 || r.h <= 0) return false;
     }
     out = Area{r.x, r.y, r.w, r.h};
     return true;
@@ -586,7 +828,7 @@ class SdlBackend : public Backend {
     s.madeW = fit.client.width;
     s.madeH = fit.client.height;
     minimumWindow(fit, s.screenW, s.screenH, s.minW, s.minH);
-    SDL_SetWindowMinimumSize(s.window, s.minW, s.minH);
+    sdl->SetWindowMinimumSize(s.window, s.minW, s.minH);
   }
 
   SdlOptions options_;

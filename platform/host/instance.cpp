@@ -26,6 +26,7 @@
 // thread only.
 #include "platform/host/instance.h"
 
+#include "platform/backends/backend.h"
 #include "platform/host/settings.h"
 #include "platform/host/utf8.h"
 
@@ -521,7 +522,10 @@ std::string socketPath() { return socketPathFor(false); }
 
 void serviceRequests() {
   auto& s = state();
-  if (s.raiseRequested.exchange(false) && s.window) SetForegroundWindow(s.window);
+  if (s.raiseRequested.exchange(false) && s.window) {
+    SetForegroundWindow(s.window);
+    plat::backend().raise();  // the desktop window too, restored if it was minimised
+  }
 }
 
 void reset() {

@@ -18,6 +18,7 @@ struct PlatformApp {
   const char* windowClass = "";   // its X11 class (WM_CLASS), as the desktop file names it
   const char* appId = "";         // its Wayland application id: the desktop file's name
   const char* moduleName = "";    // the executable's file name as GetModuleFileNameW shows it
+  const char* version = "";       // what --version prints, "tavelko 1.0.1"
 };
 
 // Parses the platform options (see --help), makes and starts the backend, and runs

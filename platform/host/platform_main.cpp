@@ -10,11 +10,13 @@
 #include "platform/backends/headless.h"
 #include "platform/files/codepage.h"
 #include "platform/gdi/fonts.h"
+#include "platform/host/end_request.h"
 #include "platform/host/faults.h"
 #include "platform/host/instance.h"
 #include "platform/host/outputs.h"
 #include "platform/host/program_folder.h"
 #include "platform/host/settings.h"
+#include "platform/shell/icon_image.h"
 #include "platform/window/objects.h"
 
 #include <limits.h>
@@ -29,6 +31,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -37,6 +40,7 @@ const char kUsage[] =
     "Runs the word drill on a simulated handheld screen.\n"
     "\n"
     "  --help                 show this list and exit\n"
+    "  --version              show the version and exit\n"
     "  --headless             no window: the screen in memory, virtual time, input from --script\n"
     "  --dir DIR              the program folder with the word books (default: see below)\n"
     "  --script FILE          headless input, one command a line (keys, tap X Y, wait, shot, close)\n"
@@ -87,34 +91,20 @@ bool parseScale(const std::string& s, double& out) {
   return true;
 }
 
-// The desktop window shows the application's icon (its 32-pixel image), when it has one.
-constexpr int kWindowIconSize = 32;
+// The sizes of the desktop window's icon: the desktop picks the one it needs for the title bar,
+// the task bar or the window switcher.
+constexpr int kWindowIconSizes[] = {16, 24, 32, 48, 64, 128};
 
-plat::WindowIcon windowIcon(HINSTANCE module, int iconId) {
-  if (iconId <= 0) return {};
+std::vector<plat::WindowIcon> windowIcons(HINSTANCE module, int iconId) {
+  std::vector<plat::WindowIcon> out;
+  if (iconId <= 0) return out;
   HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(iconId), RT_GROUP_ICON);
-  if (!found) return {};
+  if (!found) return out;
   const auto* icon = static_cast<const ICON_RES*>(LoadResource(module, found));
-  if (!icon || !icon->images || icon->imageCount <= 0) return {};
-  // The 32 x 32 image; else the one nearest that size.
-  const ICON_IMAGE_RES* best = nullptr;
-  auto distance = [](const ICON_IMAGE_RES& im) {
-    return std::abs(im.width - kWindowIconSize) + std::abs(im.height - kWindowIconSize);
-  };
-  for (int i = 0; i < icon->imageCount; ++i) {
-    const ICON_IMAGE_RES& im = icon->images[i];
-    if (im.width <= 0 || im.height <= 0 || !im.palette || !im.pixels) continue;
-    if (!best || distance(im) < distance(*best)) best = &im;
-  }
-  if (!best || best->width > 1024 || best->height > 1024) return {};
-  plat::WindowIcon out;
-  out.width = best->width;
-  out.height = best->height;
-  const size_t n = size_t(best->width) * size_t(best->height);
-  out.pixels.assign(n, 0);  // transparent
-  for (size_t i = 0; i < n; ++i)
-    if (!best->mask || !best->mask[i])
-      out.pixels[i] = 0xFF000000u | plat::toPixel(best->palette[best->pixels[i] & 15]);
+  if (!icon) return out;
+  for (int size : kWindowIconSizes)
+    if (plat::WindowIcon drawn = plat::drawIcon(*icon, size); !drawn.pixels.empty())
+      out.push_back(std::move(drawn));
   return out;
 }
 
@@ -147,6 +137,9 @@ int PlatformMain(int argc, char** argv, const PlatformApp& app) {
 
     if (opt == "--help" || opt == "-h") {
       std::fputs(kUsage, stdout);
+      return 0;
+    } else if (opt == "--version" && !inlineValue) {
+      std::printf("%s\n", app.version);
       return 0;
     } else if (opt == "--headless" && !inlineValue) {
       s.headless = true;
@@ -228,7 +221,7 @@ int PlatformMain(int argc, char** argv, const PlatformApp& app) {
     options.title = app.title;
     options.windowClass = app.windowClass;
     options.appId = app.appId;
-    options.icon = windowIcon(&module, app.iconId);
+    options.icons = windowIcons(&module, app.iconId);
     options.screenWidth = s.screenWidth;
     options.screenHeight = s.screenHeight;
     options.scale = s.scale;
@@ -236,6 +229,10 @@ int PlatformMain(int argc, char** argv, const PlatformApp& app) {
   }
   if (!b) return fail("this build has no display backend; run with --headless");
   plat::setBackend(std::move(b));
+  // Ctrl+C, SIGTERM and SIGHUP close the program as its close button does, so it saves. The
+  // signals are blocked before the first thread starts, so that all of them inherit it.
+  plat::endRequest::watchSignals();
+  plat::endRequest::setWake([] { plat::backend().wake(); });
 
   {
     // The text font's file is opened, and the pages of the screen's first pixel buffers made,

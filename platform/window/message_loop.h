@@ -17,6 +17,10 @@ void runModal(HWND owner, const bool& done);
 // under the point as WM_LBUTTONDOWN/UP in its client coordinates, close as WM_CLOSE to the
 // foreground window or to an open modal box).
 void queueInput(const InputEvent& e);
+// When the program has been told to end (endRequest::pending), queues WM_CLOSE to what the close
+// button would close now, each window once; true when it queued one. The loop asks before it
+// waits for input.
+bool closeForEndRequest();
 
 // Takes the next message without waiting, in GetMessageW's order; false when there is none.
 bool takeMessage(MSG& msg);

@@ -16,6 +16,7 @@
 // device (Return, Escape, Backspace, Tab, Space, letters and digits).
 //
 // Sections: [state] [sending and posting] [timers] [taking messages] [input] [loops]
+#include "platform/host/end_request.h"
 #include "platform/host/faults.h"
 #include "platform/host/instance.h"
 #include "platform/window/message_loop.h"
@@ -54,6 +55,7 @@ struct Queue {
   int quitCode = 0;
   std::vector<Timer> timers;  // running timers, in the order they were set
   UINT_PTR nextThreadTimerId = 1;  // ids of timers without a window
+  HWND endClosed = nullptr;   // the window last closed for a request to end
 };
 
 Queue& queue() {
@@ -224,6 +226,7 @@ BOOL GetMessageW(LPMSG msg, HWND, UINT, UINT) {
   std::string error;
   for (;;) {
     if (plat::loop::takeMessage(*msg)) return msg->message == WM_QUIT ? FALSE : TRUE;
+    if (plat::loop::closeForEndRequest()) continue;
     plat::screen::presentIfChanged();
     events.clear();
     switch (plat::backend().waitInput(plat::loop::nextTimerDeadline(), events, error)) {
@@ -240,6 +243,7 @@ namespace plat {
 void resetMessages() {
   queue() = Queue{};
   loop::endOfInputHandler() = nullptr;
+  endRequest::reset();
 }
 
 namespace loop {
@@ -333,7 +337,24 @@ int linesPerPage() {
   return std::max<LONG>(1, (client.bottom - 20) / step);
 }
 
+// What the close button closes: an open box, else the application's window.
+HWND closeTarget() {
+  HWND target = wm::modalBox();
+  return target ? target : wm::foregroundApp();
+}
+
 }  // namespace
+
+bool closeForEndRequest() {
+  if (!endRequest::pending()) return false;
+  // Each window once: one that stays open after its close waits for input as usual.
+  HWND target = closeTarget();
+  if (!target || target == queue().endClosed) return false;
+  queue().endClosed = target;
+  if (trace::enabled()) trace::note("input", "end");
+  queueIn(target, WM_CLOSE, 0, 0);
+  return true;
+}
 
 // How an input event reads in the trace.
 std::string traceName(const InputEvent& e) {
@@ -350,6 +371,7 @@ std::string traceName(const InputEvent& e) {
     case InputEvent::Tap: return "tap";
     case InputEvent::Close: return "close";
     case InputEvent::Resize: return "resize";
+    case InputEvent::End: return "end";
   }
   return "?";
 }
@@ -376,13 +398,14 @@ void queueInput(const InputEvent& e) {
       return;
     }
     case InputEvent::Close: {
-      HWND target = wm::modalBox();
-      if (!target) target = wm::foregroundApp();
-      if (target) queueIn(target, WM_CLOSE, 0, 0);
+      if (HWND target = closeTarget()) queueIn(target, WM_CLOSE, 0, 0);
       return;
     }
     case InputEvent::Resize:
       if (e.width > 0 && e.height > 0) wm::screenResized(e.width, e.height);
+      return;
+    case InputEvent::End:
+      endRequest::request();
       return;
   }
 }
