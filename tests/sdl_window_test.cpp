@@ -715,6 +715,53 @@ TEST_F(SdlFramedSmallScreenTest, WindowAndItsFrameFitTheWorkAreaCentred) {
   expectFitsCentred(true, {0, 40, 800, 860});
 }
 
+// A second start in the same folder brings the first window back, restored from minimised and
+// above another window that covered it, and ends.
+TEST_F(SdlFramedSmallScreenTest, ASecondStartRestoresAndRaisesTheFirstWindow) {
+  size_t seen = 0;
+  const std::string first = startFocused({}, seen);
+  ASSERT_FALSE(first.empty());
+  // Another drill, of another folder, opens over it.
+  const std::string otherFolder = makeTempFolder("sdl-other");
+  const pid_t other = spawn({TAVELKO_EXE, "--dir", otherFolder}, {"DISPLAY=" + display},
+                            {"SDL_VIDEO_X11_WMCLASS", "SDL_VIDEO_WAYLAND_WMCLASS"}, "/dev/null");
+  ASSERT_GT(other, 0);
+  auto until = [&](const std::function<bool()>& ok) {
+    for (int i = 0; i < 500; ++i) {
+      if (ok()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  };
+  auto mapState = [&] {
+    const std::string info = capture("DISPLAY=" + display + " xwininfo -id " + first);
+    return info.find("IsViewable") != std::string::npos ? "viewable" : "not viewable";
+  };
+  auto topWindow = [&] {
+    const std::string stacking =
+        capture("DISPLAY=" + display + " xprop -root _NET_CLIENT_LIST_STACKING");
+    const size_t comma = stacking.rfind(' ');
+    return comma == std::string::npos ? 0L : std::strtol(stacking.c_str() + comma + 1, nullptr, 16);
+  };
+  const long firstId = std::atol(first.c_str());
+  EXPECT_TRUE(until([&] { return topWindow() != 0 && topWindow() != firstId; }))
+      << "the other window did not open over the first";
+  xdotool("windowminimize " + first);
+  EXPECT_TRUE(until([&] { return std::string(mapState()) == "not viewable"; }));
+
+  const pid_t second = spawn({TAVELKO_EXE, "--dir", folder}, {"DISPLAY=" + display}, {},
+                             "/dev/null");
+  EXPECT_EQ(waitFor(second, 10000), 0);
+  EXPECT_TRUE(until([&] { return std::string(mapState()) == "viewable"; }))
+      << "the first window stayed minimised";
+  EXPECT_TRUE(until([&] { return topWindow() == firstId; })) << "the first window is not on top";
+  EXPECT_TRUE(until([&] { return xdotool("getactivewindow") == first; }))
+      << "the first window is not the active one";
+  kill(other, SIGKILL);
+  waitFor(other, 2000);
+  fs::remove_all(otherFolder);
+}
+
 }  // namespace
 
 // Told to end from outside the window (Ctrl+C, SIGTERM, the terminal closing, the X server going
@@ -724,8 +771,6 @@ TEST_F(SdlFramedSmallScreenTest, WindowAndItsFrameFitTheWorkAreaCentred) {
 TEST_F(SdlWindowTest, SignalsAndALostDisplaySaveAsTheCloseButtonDoes) {
   std::ofstream(folder + "/words.txt", std::ios::binary)
       << toShiftJis("a,1,x\nb,2,y\nc,3,z\nd,4,w\n");
-  // The book selected and saved, headless.
-  ASSERT_EQ(runProgram(folder, "wait\nF2\nDOWN\nRETURN\nRETURN\nF1\nclose\n").status, 0);
   const struct {
     const char* name;
     int signal;        // 0: the X server is killed
@@ -737,7 +782,7 @@ TEST_F(SdlWindowTest, SignalsAndALostDisplaySaveAsTheCloseButtonDoes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    // Each case starts its drill at page 1.
+    // Each case starts its drill at page 1, with the book selected and saved headless.
     fs::remove(folder + "/tavelko.sav");
     ASSERT_EQ(runProgram(folder, "wait\nF2\nDOWN\nRETURN\nRETURN\nF1\nclose\n").status, 0);
     if (xvfb <= 0) SetUp();

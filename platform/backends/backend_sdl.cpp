@@ -499,7 +499,6 @@ class SdlBackend : public Backend {
 
   bool start(std::string& error) override {
     SdlState& s = S();
-    if (!loadSdl(error)) return false;
     s.scale = options_.scale > 0 ? options_.scale : 1.0;
     // SDL falls back to an invisible offscreen driver when no display answers; a window nobody
     // can see would wait for input forever. Unless a driver is asked for by name, try only the
@@ -513,10 +512,13 @@ class SdlBackend : public Backend {
                 "use --headless to run without one";
         return false;
       }
+      if (!loadSdl(error)) return false;
       sdl->SetHint(SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland");
+    } else if (!loadSdl(error)) {
+      return false;
     }
-    // The close button is the window's own event only: no SDL_QUIT after it, and signals keep
-    // their default action (the process ends as if killed, as on the device).
+    // The close button is the window's own event only: no SDL_QUIT after it. Signals are the
+    // platform's (end_request.h), not SDL's.
     sdl->SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     sdl->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The class names that the desktop file gives, so that the desktop shows the window under

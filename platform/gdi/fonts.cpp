@@ -392,3 +392,5 @@ Font& fontOf(HFONT font) {
 // Fontconfig loses a few hundred bytes while it parses its configuration files, whatever the
 // caller does; the leak checker of the sanitizer builds is told to pass over that library.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// What was passed over is not news on standard error, where a run's one line of error stands.
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }

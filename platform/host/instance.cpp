@@ -75,6 +75,7 @@ struct InstanceState {
   std::string path;               // the socket this process listens on
   std::thread answering;
   std::atomic<bool> raiseRequested{false};
+  std::atomic<void (*)()> wake{nullptr};  // makes the user-interface thread's wait return
   bool exitHook = false;          // reset() is registered with atexit
   HWND__ remote;                  // what FindWindowW returns for another process's window
   std::string remotePath;         // that process's socket; empty when it cannot be reached
@@ -277,6 +278,7 @@ std::string answerRequest(const std::string& request) {
     std::lock_guard<std::mutex> hold(s.names.lock);
     if (!s.names.alive) return "no\n";
     s.raiseRequested = true;
+    if (void (*wake)() = s.wake.load()) wake();  // the loop may be waiting for input
     return "ok\n";
   }
   if (request.rfind("find\t", 0) == 0) {
@@ -519,6 +521,8 @@ bool raiseRemote(HWND hwnd) {
 }
 
 std::string socketPath() { return socketPathFor(false); }
+
+void setWake(void (*wake)()) { state().wake = wake; }
 
 void serviceRequests() {
   auto& s = state();

@@ -31,6 +31,10 @@ bool isRemote(HWND hwnd);
 // reached, says so in one line on standard error and returns false.
 bool raiseRemote(HWND hwnd);
 
+// Called on the answering thread after a raise request is noted, so that a wait for input
+// returns and the loop carries it out (the backend's wake). Set once the backend is.
+void setWake(void (*wake)());
+
 // The message loop calls this before it takes a message: a raise request that arrived from
 // another process is carried out here, on the user-interface thread.
 void serviceRequests();

@@ -233,6 +233,7 @@ int PlatformMain(int argc, char** argv, const PlatformApp& app) {
   // signals are blocked before the first thread starts, so that all of them inherit it.
   plat::endRequest::watchSignals();
   plat::endRequest::setWake([] { plat::backend().wake(); });
+  plat::instance::setWake([] { plat::backend().wake(); });
 
   {
     // The text font's file is opened, and the pages of the screen's first pixel buffers made,
