@@ -7,9 +7,9 @@
 #include "platform/host/utf8.h"
 #include "platform/win32.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <algorithm>
 #include <string_view>
 
 namespace {
@@ -17,14 +17,13 @@ namespace {
 // The UTF-8 text as wide characters; empty when it is not UTF-8.
 std::wstring Wide(const std::string& utf8) {
   std::wstring out;
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
-  if (n <= 0) return out;
-  out.resize(size_t(n));
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), out.data(), n);
+  if (!plat::utf8ToWide(utf8, out)) out.clear();
   return out;
 }
 
-// The folder's entries that the drill's book list looks at ("*.txt"), in its order.
+// The folder's entries that the drill's book list looks at ("*.txt"), in its order. The search
+// is the drill's own (FindFirstFileW), so that its matching, order and the names it passes over
+// are the listing's.
 struct FolderEntry {
   std::wstring name;
   bool tooLarge;

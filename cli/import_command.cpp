@@ -68,7 +68,7 @@ bool ImportFile(const std::string& file, const CommandArgs& args, const Limits& 
     return false;
   }
   const std::vector<std::string> listing = ListingProblems(args.programFolder, book, limits);
-  if (!WriteBook(target, result.book, error)) {
+  if (!WriteBook(target, result.book, error, args.force)) {
     std::fprintf(stderr, "%s: %s\n", f, error.c_str());
     return false;
   }

@@ -11,7 +11,7 @@
 #include "cli/file_bytes.h"
 #include "cli/folder_limits.h"
 #include "drill/missed_list.h"
-#include "platform/win32.h"
+#include "platform/host/utf8.h"
 
 #include <strings.h>
 
@@ -33,13 +33,6 @@ std::string DefaultName() {
   return name;
 }
 
-// Characters of UTF-8 text; 0 when it is not UTF-8 (the folder listing passes such names over).
-size_t Utf8Length(const std::string& s) {
-  if (s.empty() || s.size() > size_t(INT32_MAX)) return 0;
-  const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), nullptr, 0);
-  return n > 0 ? size_t(n) : 0;
-}
-
 // Whether NAME can name a book of the folder; false with the reason in error.
 bool CheckBookName(const std::string& name, std::string& error) {
   if (name.empty() || name == "." || name == "..") return error = "--name needs a book name", false;
@@ -48,7 +41,7 @@ bool CheckBookName(const std::string& name, std::string& error) {
       return error = "--name is a book name, without a folder: " + name, false;
     if (c < 0x20 || c == 0x7F) return error = "--name holds a control character", false;
   }
-  if (Utf8Length(name) == 0) return error = "--name is not UTF-8 text", false;
+  if (!plat::isValidUtf8(name)) return error = "--name is not UTF-8 text", false;
   return true;
 }
 
@@ -120,7 +113,7 @@ int RunMissed(const CommandArgs& args) {
   }
   const std::vector<std::string> listing =
       ListingProblems(folder, book, ReadFolderLimits(folder));
-  if (!WriteBook(target, bytes, error)) {
+  if (!WriteBook(target, bytes, error, args.force)) {
     std::fprintf(stderr, "tavelko missed: %s\n", error.c_str());
     return 1;
   }

@@ -186,6 +186,11 @@ TEST_F(ImportCommandTest, NeverReplacesABookWithoutForce) {
   r = import({"--dir", books, "--force", lists + "/a.csv"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(read("books/a.txt"), "new,book,\n");
+  // A book that another import put there after the check is kept too: the write itself refuses.
+  std::string error;
+  EXPECT_FALSE(WriteBook(books + "/a.txt", "racer,book,\n", error, false));
+  EXPECT_EQ(error, "a.txt is already a book in " + books + " (--force replaces it)");
+  EXPECT_EQ(read("books/a.txt"), "new,book,\n");
 }
 
 TEST_F(ImportCommandTest, AFileThatCannotBeReadFailsAloneAndLeavesNothing) {
