@@ -3,6 +3,7 @@
 #include "cli/anki_import.h"
 
 #include "cli/book_writer.h"
+#include "platform/host/utf8.h"
 
 #include <algorithm>
 #include <cctype>
@@ -16,14 +17,23 @@ namespace {
 constexpr size_t kMaxNameBytes = 200;
 
 // A deck's name as a book's: the components joined by " - ", with nothing that a file name
-// cannot hold or that would hide it ('/', control characters, leading dots).
+// cannot hold or that would hide it ('/', control characters, bytes that are not UTF-8,
+// leading dots).
 std::string bookNameOf(const std::vector<std::string>& path) {
   std::string name;
   for (const std::string& part : path) {
     std::string clean;
-    for (char c : part) {
-      const auto u = static_cast<unsigned char>(c);
-      clean += (c == '/' || c == '\\' || u < 0x20 || u == 0x7F) ? '_' : c;
+    for (size_t at = 0; at < part.size();) {
+      const size_t start = at;
+      uint32_t cp = 0;
+      if (!plat::decodeUtf8(part, at, cp)) {  // a byte of no character
+        clean += '_';
+        ++at;
+      } else if (cp == '/' || cp == '\\' || cp < 0x20 || cp == 0x7F) {
+        clean += '_';
+      } else {
+        clean.append(part, start, at - start);
+      }
     }
     while (!clean.empty() && (clean.front() == ' ' || clean.front() == '.')) clean.erase(0, 1);
     while (!clean.empty() && clean.back() == ' ') clean.pop_back();
@@ -99,7 +109,7 @@ AnkiImport ConvertAnkiCollection(const AnkiCollection& collection, const std::st
   }
 
   int64_t lastNote = 0;
-  bool lastNoteSkipped = false;
+  bool lastNoteSkipped = false, lastNoteText = true;
   AnkiWord word;
   std::vector<std::string> fields;
   for (const AnkiCard& card : collection.cards) {
@@ -117,7 +127,9 @@ AnkiImport ConvertAnkiCollection(const AnkiCollection& collection, const std::st
     const bool firstCardOfNote = note->id != lastNote;
     lastNote = note->id;
     if (firstCardOfNote) {
-      lastNoteSkipped = IsImageOcclusion(type->second, *note);
+      lastNoteText = std::all_of(note->fields.begin(), note->fields.end(),
+                                 [](const std::string& f) { return plat::isValidUtf8(f); });
+      lastNoteSkipped = lastNoteText && IsImageOcclusion(type->second, *note);
       if (lastNoteSkipped) {
         ++out.imageOcclusion;
       } else {
@@ -125,6 +137,10 @@ AnkiImport ConvertAnkiCollection(const AnkiCollection& collection, const std::st
       }
     }
     if (lastNoteSkipped) continue;
+    if (!lastNoteText) {
+      leaveOut("its note's text is not UTF-8, left out");
+      continue;
+    }
     if (!AnkiCardWord(type->second, *note, card.ord, word)) {
       leaveOut("its template " + std::to_string(card.ord) + " is not in " + type->second.name + ", left out");
       continue;

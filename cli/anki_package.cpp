@@ -30,6 +30,14 @@ struct ZipCloser {
 };
 using Zip = std::unique_ptr<zip_t, ZipCloser>;
 
+// error as one line: what a hostile package named in it (a deck, a trigger) may hold line breaks.
+bool oneLine(bool ok, std::string& error) {
+  if (!ok)
+    for (char& c : error)
+      if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+  return ok;
+}
+
 std::string sizeText(size_t n) {
   return n >= (size_t(1) << 20) ? std::to_string(n >> 20) + " MiB" : std::to_string(n) + " bytes";
 }
@@ -523,6 +531,37 @@ bool readPackage(zip_t* zip, const AnkiCaps& caps, AnkiCollection& out, std::str
     if (!unzstd(bytes, caps.collectionBytes, plain, error)) return false;
     bytes = std::move(plain);
   }
+  return ReadAnkiCollectionBytes(bytes, out, error, caps);
+}
+
+bool readFrom(zip_source_t* source, zip_error_t& zerr, const AnkiCaps& caps, AnkiCollection& out,
+              std::string& error) {
+  if (!source) return error = std::string("not a zip: ") + zip_error_strerror(&zerr), false;
+  zip_t* raw = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &zerr);
+  if (!raw) {
+    zip_source_free(source);
+    error = std::string("not a zip: ") + zip_error_strerror(&zerr);
+    return false;
+  }
+  Zip zip(raw);
+  out = AnkiCollection();
+  return readPackage(zip.get(), caps, out, error);
+}
+
+bool readCollection(std::string& bytes, AnkiCollection& out, std::string& error,
+                    const AnkiCaps& caps);
+
+}  // namespace
+
+bool ReadAnkiCollectionBytes(std::string& bytes, AnkiCollection& out, std::string& error,
+                             const AnkiCaps& caps) {
+  return oneLine(readCollection(bytes, out, error, caps), error);
+}
+
+namespace {
+
+bool readCollection(std::string& bytes, AnkiCollection& out, std::string& error,
+                    const AnkiCaps& caps) {
   Collection db;
   if (!db.open(bytes, caps.valueBytes, error)) return false;
   if (!db.each("SELECT ver FROM col LIMIT 1", error, [&](sqlite3_stmt* s) {
@@ -542,27 +581,14 @@ bool readPackage(zip_t* zip, const AnkiCaps& caps, AnkiCollection& out, std::str
   return readRows(db, caps, out, error);
 }
 
-bool readFrom(zip_source_t* source, zip_error_t& zerr, const AnkiCaps& caps, AnkiCollection& out,
-              std::string& error) {
-  if (!source) return error = std::string("not a zip: ") + zip_error_strerror(&zerr), false;
-  zip_t* raw = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &zerr);
-  if (!raw) {
-    zip_source_free(source);
-    error = std::string("not a zip: ") + zip_error_strerror(&zerr);
-    return false;
-  }
-  Zip zip(raw);
-  out = AnkiCollection();
-  return readPackage(zip.get(), caps, out, error);
-}
-
 }  // namespace
 
 bool ReadAnkiPackageFile(const std::string& path, AnkiCollection& out, std::string& error,
                          const AnkiCaps& caps) {
   zip_error_t zerr;
   zip_error_init(&zerr);
-  const bool ok = readFrom(zip_source_file_create(path.c_str(), 0, -1, &zerr), zerr, caps, out, error);
+  const bool ok = oneLine(
+      readFrom(zip_source_file_create(path.c_str(), 0, -1, &zerr), zerr, caps, out, error), error);
   zip_error_fini(&zerr);
   return ok;
 }
@@ -571,8 +597,9 @@ bool ReadAnkiPackageBytes(std::string_view bytes, AnkiCollection& out, std::stri
                           const AnkiCaps& caps) {
   zip_error_t zerr;
   zip_error_init(&zerr);
-  const bool ok = readFrom(zip_source_buffer_create(bytes.data(), bytes.size(), 0, &zerr), zerr,
-                           caps, out, error);
+  const bool ok = oneLine(readFrom(zip_source_buffer_create(bytes.data(), bytes.size(), 0, &zerr),
+                                    zerr, caps, out, error),
+                           error);
   zip_error_fini(&zerr);
   return ok;
 }

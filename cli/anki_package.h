@@ -76,5 +76,10 @@ bool ReadAnkiPackageFile(const std::string& path, AnkiCollection& out, std::stri
 bool ReadAnkiPackageBytes(std::string_view bytes, AnkiCollection& out, std::string& error,
                           const AnkiCaps& caps = {});
 
+// Reads a collection's SQLite bytes (as unpacked and decompressed) into out's tables; bytes is
+// changed (the header's journal marks). For the reader's own use, and the fuzz target's.
+bool ReadAnkiCollectionBytes(std::string& bytes, AnkiCollection& out, std::string& error,
+                             const AnkiCaps& caps = {});
+
 // The note of id in collection.notes; null when there is none.
 const AnkiNote* FindAnkiNote(const AnkiCollection& collection, int64_t id);

@@ -96,6 +96,43 @@ TEST_F(AnkiImport, TheHistoryGoesIntoTheReviewLogOnce) {
   EXPECT_FALSE(std::filesystem::exists(books + "/reviews"));
 }
 
+// The packages of tests/data/anki/, made by the npm writers (make-packages.sh there).
+TEST_F(AnkiImport, PackagesOfOtherWritersGiveTheirBooksByteForByte) {
+  struct Made {
+    const char* package;
+    std::string err, out;
+    std::vector<std::pair<std::string, std::string>> books;
+  };
+  const std::string data = TAVELKO_SOURCE_DIR "/tests/data/anki/";
+  const Made made[] = {
+      {"capitals.apkg",
+       data + "capitals.apkg: card 1798181771259 (note 1798181771259): \"í\" (U+00ED) is not in "
+              "code page 932, left out\n",
+       "capitals.txt: 3 words, 1 card left out\n" + data + "capitals.apkg: 1 sound and 1 image left out\n",
+       {{"capitals.txt", "France,Paris,\nJapan,東京,\nSpain， capital,Madrid,\n"}}},
+      {"words.apkg", "",
+       "Words - Sentences.txt: 3 words, 0 cards left out\nWords - Verbs.txt: 4 words, 0 cards left out\n",
+       {{"Words - Sentences.txt", "[...]が魚を食べる,猫,猫が魚を食べる neko\n猫が[food]を食べる,魚,猫が魚を食べる neko\n"
+                                  "[...] and [...],Tokyo / Kyoto,Tokyo and Kyoto\n"},
+        {"Words - Verbs.txt", "taberu,食べる,\n食べる,taberu,\nnomu,飲む (のむ),\n飲む (のむ),nomu,\n"}}},
+  };
+  for (const Made& m : made) {
+    SCOPED_TRACE(m.package);
+    std::filesystem::remove_all(books);
+    mkdir(books.c_str(), 0755);
+    const ProgramRun r = runCommand({"import", "--dir", books, data + m.package});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, m.err);
+    EXPECT_EQ(r.out, m.out);
+    std::vector<std::string> names;
+    for (const auto& [name, text] : m.books) {
+      names.push_back(name);
+      EXPECT_EQ(read("books/" + name), toShiftJis(text)) << name;
+    }
+    EXPECT_EQ(booksThere(), names);
+  }
+}
+
 TEST_F(AnkiImport, AHostilePackageIsOneLineAndWritesNothing) {
   WriteZip({{"collection.anki21", "not a database"}, {"../../escaped.txt", "x"}},
            folder + "/evil.colpkg");

@@ -142,13 +142,13 @@ TEST_F(AnkiPackages, OneDeckGivesOneBookNamedAfterThePackage) {
 }
 
 TEST_F(AnkiPackages, DeckNamesBecomeNamesOfFilesInTheFolder) {
-  FakePackage p = Sample(2);
-  p.decks = {{100, "../../etc::passwd"}, {101, "a/b::::\x01 c "}, {102, "..::.."}};
+  FakePackage p = Sample(3);  // its deck names are not JSON, which must be UTF-8
+  p.decks = {{100, "../../etc::passwd"}, {101, "a/b::::\x01 c \xff"}, {102, "..::.."}};
   p.cards[4].deck = 102;
   const AnkiImport r = convert(write(p));
   std::vector<std::string> names;
   for (const AnkiBook& b : r.books) names.push_back(b.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"Default", "_.._etc - passwd", "a_b - _ c"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"Default", "_.._etc - passwd", "a_b - _ c _"}));
 }
 
 TEST_F(AnkiPackages, ImageOcclusionNotesAreSkippedAndCounted) {
@@ -166,6 +166,8 @@ TEST_F(AnkiPackages, CardsWithoutAQuestionAreLeftOutAndReported) {
   p.notes.push_back({1003, 10, {"😀", "x"}});
   p.cards.push_back({2005, 1003, 100, 0});
   p.cards.push_back({2006, 1999, 100, 0});  // its note is not there
+  p.notes.push_back({1004, 10, {"ok", "\xff\xfe"}});
+  p.cards.push_back({2007, 1004, 100, 0});
   AnkiCollection c;
   std::string error;
   ASSERT_TRUE(ReadAnkiPackageFile(write(p), c, error)) << error;
@@ -174,8 +176,9 @@ TEST_F(AnkiPackages, CardsWithoutAQuestionAreLeftOutAndReported) {
   EXPECT_EQ(r.problems, (std::vector<std::string>{
                             "card 2000 (note 1000): no question (an image or a sound only), left out",
                             "card 2005 (note 1003): \"😀\" (U+1F600) is not in code page 932, left out",
+                            "card 2007 (note 1004): its note's text is not UTF-8, left out",
                             "card 2006 (note 1999): its note is not in the package, left out"}));
-  EXPECT_EQ(r.books[1].leftOut, 3u);
+  EXPECT_EQ(r.books[1].leftOut, 4u);
   EXPECT_EQ(r.books[1].words, 2u);
   for (const AnkiAnswer& a : r.history) EXPECT_NE(a.question, "");  // none of the card left out
 }
