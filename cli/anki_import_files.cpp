@@ -48,7 +48,7 @@ bool ImportAnkiPackage(const std::string& file, const std::string& name, const C
       continue;
     }
     const std::vector<std::string> listing = ListingProblems(folder, fileName, limits);
-    if (!WriteBook(folder + "/" + fileName, book.bytes, error)) {
+    if (!WriteBook(folder + "/" + fileName, book.bytes, error, args.force)) {
       std::fprintf(stderr, "%s: %s\n", f, error.c_str());
       all = false;
       continue;
