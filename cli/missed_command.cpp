@@ -3,9 +3,11 @@
 // The list is the one the drill keeps in tavelko.missed beside tavelko.sav; it is taken only
 // when it was saved with the progress file now in the folder (a list left from another drill, a
 // damaged or missing file are no list). The book holds each word's line exactly as it stood in
-// its book, in the order first missed, each ending in a line feed. Status 0 with
+// its book, in the order first missed, each ending in a line feed; when the words come from books
+// of different encodings, each line is converted and the book is UTF-8 (book_of_words.h). Status 0 with
 // "NAME.txt: N words" when the book was written; 1 when there was nothing to write or the book
 // could not be written (an existing one is replaced only with --force); 2 for a usage error.
+#include "books/book_of_words.h"
 #include "cli/book_writer.h"
 #include "cli/command_line.h"
 #include "cli/file_bytes.h"
@@ -106,19 +108,27 @@ int RunMissed(const CommandArgs& args) {
     std::fprintf(stderr, "tavelko missed: %s\n", error.c_str());
     return 1;
   }
-  std::string bytes;
-  for (const MissedWord& w : list.words()) {
-    bytes += w.line;
-    bytes += '\n';
+  std::vector<WordOfBook> words;
+  words.reserve(list.words().size());
+  for (const MissedWord& w : list.words()) words.push_back({w.line, w.codePage});
+  const BookOfWords made = MakeBookOfWords(words, args.codePage);
+  if (made.leftOut == words.size()) {
+    std::printf("Nothing to write: no missed word is text in its book's encoding.\n");
+    return 1;
   }
   const std::vector<std::string> listing =
       ListingProblems(folder, book, ReadFolderLimits(folder));
-  if (!WriteBook(target, bytes, error, args.force)) {
+  if (!WriteBook(target, made.bytes, error, args.force)) {
     std::fprintf(stderr, "tavelko missed: %s\n", error.c_str());
     return 1;
   }
-  const size_t n = list.words().size();
-  std::printf("%s: %zu %s\n", book.c_str(), n, n == 1 ? "word" : "words");
+  if (made.leftOut > 0)
+    std::fprintf(stderr, "tavelko missed: %zu %s left out: no text in %s book's encoding\n",
+                 made.leftOut, made.leftOut == 1 ? "word" : "words",
+                 made.leftOut == 1 ? "its" : "their");
+  const size_t n = words.size() - made.leftOut;
+  std::printf("%s: %zu %s%s\n", book.c_str(), n, n == 1 ? "word" : "words",
+              made.utf8 && args.codePage != CP_UTF8 ? ", UTF-8" : "");
   for (const std::string& line : listing) std::printf("Note: %s\n", line.c_str());
   return 0;
 }

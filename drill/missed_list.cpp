@@ -6,7 +6,8 @@
 
 namespace {
 
-constexpr char kMagic[8] = {'T', 'A', 'V', 'M', 'I', 'S', 'S', '1'};
+constexpr char kMagic[8] = {'T', 'A', 'V', 'M', 'I', 'S', 'S', '2'};
+constexpr char kFirstMagic[8] = {'T', 'A', 'V', 'M', 'I', 'S', 'S', '1'};  // no code pages
 constexpr size_t kHeaderSize = sizeof kMagic + 8 + 4;
 constexpr size_t kChecksumSize = 8;
 
@@ -26,13 +27,13 @@ uint64_t GetLE(std::string_view bytes, size_t at, int size) {
 
 }  // namespace
 
-bool MissedList::add(uint32_t wordIndex, std::string_view line) {
+bool MissedList::add(uint32_t wordIndex, std::string_view line, uint32_t codePage) {
   auto [from, to] = byIndex_.equal_range(wordIndex);
   for (auto it = from; it != to; ++it) {
     if (words_[it->second].line == line) return false;
   }
   try {
-    words_.push_back({wordIndex, std::string(line)});
+    words_.push_back({wordIndex, std::string(line), codePage});
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -75,6 +76,7 @@ std::string EncodeMissedFile(const MissedList& list, uint64_t stamp) {
   PutU32(out, uint32_t(list.words().size()));
   for (const MissedWord& w : list.words()) {
     PutU32(out, w.wordIndex);
+    PutU32(out, w.codePage);
     PutU32(out, uint32_t(w.line.size()));
     out += w.line;
   }
@@ -89,7 +91,9 @@ bool DecodeMissedFile(std::string_view bytes, MissedList& list, uint64_t& stamp)
     return false;
   };
   if (bytes.size() < kHeaderSize + kChecksumSize) return false;
-  if (std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) return false;
+  const bool first = std::memcmp(bytes.data(), kFirstMagic, sizeof kFirstMagic) == 0;
+  if (!first && std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) return false;
+  const size_t wordHeader = first ? 8 : 12;
   const size_t end = bytes.size() - kChecksumSize;
   if (GetLE(bytes, end, 8) != Fnv1a64(bytes.substr(0, end))) return false;
 
@@ -97,15 +101,16 @@ bool DecodeMissedFile(std::string_view bytes, MissedList& list, uint64_t& stamp)
   const uint32_t count = uint32_t(GetLE(bytes, sizeof kMagic + 8, 4));
   size_t at = kHeaderSize;
   for (uint32_t i = 0; i < count; ++i) {
-    if (end - at < 8) return damaged();
+    if (end - at < wordHeader) return damaged();
     const uint32_t index = uint32_t(GetLE(bytes, at, 4));
-    const uint32_t length = uint32_t(GetLE(bytes, at + 4, 4));
-    at += 8;
+    const uint32_t codePage = first ? 0 : uint32_t(GetLE(bytes, at + 4, 4));
+    const uint32_t length = uint32_t(GetLE(bytes, at + wordHeader - 4, 4));
+    at += wordHeader;
     if (end - at < length) return damaged();
     const std::string_view line = bytes.substr(at, length);
     if (line.find_first_of(std::string_view("\n\0", 2)) != std::string_view::npos)
       return damaged();
-    if (!list.add(index, line)) return damaged();
+    if (!list.add(index, line, codePage)) return damaged();
     at += length;
   }
   if (at != end) return damaged();

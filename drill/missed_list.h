@@ -1,17 +1,22 @@
 // The words missed in a drill, and the bytes of their side file tavelko.missed.
 //
 // A word is its position among the loaded lines (the word index that random order may draw
-// again) together with its line as it stands in the book: the raw bytes in the book's code
-// page, without the line feed (a CR LF line keeps its CR). The list holds each word once, in the
-// order in which it was first missed.
+// again) together with its line as it stands in the book: the raw bytes in the book's encoding,
+// without the line feed (a CR LF line keeps its CR), and that encoding (CP_UTF8, or CP_ACP for
+// the program's code page). The list holds each word once, in the order in which it was first
+// missed.
 //
 // The side file, little-endian, written whole:
 //
-//   "TAVMISS1"                 8 bytes
+//   "TAVMISS2"                 8 bytes
 //   progress stamp             8 bytes: ProgressStamp of the progress file saved with the list
 //   word count n               4 bytes
-//   n words                    4 bytes word index, 4 bytes length, the line's bytes
+//   n words                    4 bytes word index, 4 bytes code page, 4 bytes length, the
+//                              line's bytes
 //   checksum                   8 bytes: FNV-1a 64 of every byte before it
+//
+// A file of the first version ("TAVMISS1", the same without the code pages) is still read, its
+// words in the program's code page.
 //
 // The stamp ties the list to the drill it was recorded in: a list is taken only beside the
 // progress file it was saved with.
@@ -26,6 +31,7 @@
 struct MissedWord {
   uint32_t wordIndex;
   std::string line;
+  uint32_t codePage = 0;  // CP_ACP (0) or CP_UTF8
   bool operator==(const MissedWord&) const = default;
 };
 
@@ -34,7 +40,7 @@ class MissedList {
   // Adds the word unless the same index with the same line is already listed (a line that
   // changed under its index, when the books were edited between two parts of a drill, is
   // another word). False when it was listed already, or when memory ran out (nothing changes).
-  bool add(uint32_t wordIndex, std::string_view line);
+  bool add(uint32_t wordIndex, std::string_view line, uint32_t codePage = 0);
   // Empties the list and gives its memory back.
   void clear();
 

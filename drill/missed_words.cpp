@@ -2,6 +2,7 @@
 // platform's files beside tavelko.sav (see missed_words.h).
 #include "drill/missed_words.h"
 
+#include "books/book_encoding.h"
 #include "state/context.h"
 #include "state/state_files.h"
 #include "drill/drill.h"
@@ -45,7 +46,7 @@ void RecordMissedWord() {
   if (!lf) return;
   std::string_view text(line, size_t(lf - line));
   if (text.empty() || text == "\r") return;
-  missedWords.add(p.wordIndex, text);
+  missedWords.add(p.wordIndex, text, CodePageAt(appContext.lineOffsets[p.wordIndex]));
 }
 
 void StartMissedWords() { missedWords.clear(); }

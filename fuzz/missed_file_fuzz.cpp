@@ -1,10 +1,11 @@
 // Any byte sequence as tavelko.missed. A file that is read must be exactly what the writer makes
-// of the list read (so nothing damaged is ever taken for a list); one that is not read leaves the
-// list empty. The same bytes as a progress file give a stamp only when they hold its record.
+// of the list read (so nothing damaged is ever taken for a list), or a file of the first version
+// whose list the writer's file gives back; one that is not read leaves the list empty. The same bytes as a progress file give a stamp only when they hold its record.
 #include "drill/missed_list.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -13,7 +14,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   list.add(1, "left over");
   uint64_t stamp = 0;
   if (DecodeMissedFile(bytes, list, stamp)) {
-    if (EncodeMissedFile(list, stamp) != bytes) abort();
+    const std::string again = EncodeMissedFile(list, stamp);
+    if (bytes.starts_with("TAVMISS1")) {
+      MissedList back;
+      uint64_t backStamp = 0;
+      if (!DecodeMissedFile(again, back, backStamp) || !(back == list) || backStamp != stamp)
+        abort();
+    } else if (again != bytes) {
+      abort();
+    }
     for (const MissedWord& w : list.words()) {
       if (w.line.find_first_of(std::string_view("\n\0", 2)) != std::string::npos) abort();
     }

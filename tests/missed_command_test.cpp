@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,31 @@ TEST_F(MissedCommandTest, ThreeMissesOfAResumedDrillBecomeABookThatDrills) {
   ProgramRun again = missed({"--name", "again"});
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(read("again.txt"), toShiftJis("apple,りんご,果物の一つ\n"));
+}
+
+// Words missed in a Shift_JIS book and in a UTF-8 book make one UTF-8 book, each word
+// converted, that the drill reads as UTF-8.
+TEST_F(MissedCommandTest, WordsOfTwoEncodingsBecomeOneUtf8Book) {
+  write("z-utf8.txt", "Straße,길,street\n");
+  // Both books selected; the first word and the first of the UTF-8 book missed.
+  run(std::string("wait\n") + kOpenBookList + "RETURN\nDOWN\nRETURN\nF1\nF1\nwait\n" + kMiss +
+      kKnown + kKnown + kKnown + kKnown + kMiss + "close\n");
+  ProgramRun r = missed({"--name", "mix"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "mix.txt: 2 words, UTF-8\n");
+  const std::string book = read("mix.txt");
+  EXPECT_EQ(book, "\xEF\xBB\xBF" "apple,りんご,果物の一つ\nStraße,길,street\n");
+
+  // The book alone in a folder, drilled: both words as written.
+  const std::string other = folder + "/other";
+  fs::create_directory(other);
+  std::ofstream(other + "/mix.txt", std::ios::binary) << book;
+  const ProgramRun drill =
+      runProgram(other, kSelectAndLoad + kKnown + "wait\n",
+                 {"--ticks", "1000"});
+  ASSERT_EQ(drill.status, 0) << drill.err;
+  EXPECT_TRUE(drill.lastWith("PAGE 1/2 MISS:0")->has("apple")) << drill.last().joined();
+  EXPECT_TRUE(drill.last().has("Straße")) << drill.last().joined();
 }
 
 TEST_F(MissedCommandTest, SaysWhenTheFoldersLimitsKeepTheBookOffTheList) {

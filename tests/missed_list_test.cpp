@@ -11,7 +11,7 @@ namespace {
 
 MissedList ListOf(const std::vector<MissedWord>& words) {
   MissedList list;
-  for (const MissedWord& w : words) list.add(w.wordIndex, w.line);
+  for (const MissedWord& w : words) list.add(w.wordIndex, w.line, w.codePage);
   return list;
 }
 
@@ -29,6 +29,8 @@ std::string Sealed(const std::string& body) {
   for (int i = 0; i < 8; ++i) out += char((sum >> (8 * i)) & 0xFF);
   return out;
 }
+
+constexpr uint32_t CP_ACP = 0, CP_UTF8 = 65001;  // as the platform names them
 
 const std::string kSjisLine = "apple,\x82\xe8\x82\xf1\x82\xb2,fruit";  // "りんご" in Shift_JIS
 
@@ -48,7 +50,10 @@ TEST(MissedListTest, KeepsEachWordOnceInTheOrderFirstMissed) {
 
 TEST(MissedListTest, SideFileRoundTripKeepsBytesOrderAndStamp) {
   const MissedList list =
-      ListOf({{3, kSjisLine}, {0, "cat,\x94\x4c,x\r"}, {4000000000u, std::string(70000, 'q')}});
+      ListOf({{3, kSjisLine, CP_ACP},
+              {0, "cat,\x94\x4c,x\r"},
+              {5, "Stra\xC3\x9F" "e,street,", CP_UTF8},
+              {4000000000u, std::string(70000, 'q')}});
   const std::string bytes = EncodeMissedFile(list, 0x0123456789abcdefULL);
   MissedList back;
   uint64_t stamp = 0;
@@ -79,18 +84,19 @@ TEST(MissedListTest, EveryCutAndEveryChangedByteIsDamage) {
 }
 
 TEST(MissedListTest, WellSealedFilesThatTheWriterNeverMakesAreDamage) {
-  const std::string head = "TAVMISS1" + U32(9) + U32(0);
+  const std::string head = "TAVMISS2" + U32(9) + U32(0);
+  const std::string cp = U32(CP_UTF8);  // a word's code page
   struct Case {
     const char* what;
     std::string body;
   } cases[] = {
-      {"another magic", "TAVMISS2" + U32(9) + U32(0) + U32(0)},
-      {"a line feed in a line", head + U32(1) + U32(1) + U32(3) + "a\nb"},
-      {"a zero byte in a line", head + U32(1) + U32(1) + U32(3) + std::string("a\0b", 3)},
-      {"one word twice", head + U32(2) + U32(1) + U32(1) + "a" + U32(1) + U32(1) + "a"},
-      {"more words than bytes", head + U32(0xFFFFFFFF) + U32(1) + U32(1) + "a"},
-      {"a length past the end", head + U32(1) + U32(1) + U32(0xFFFFFFF0) + "a"},
-      {"bytes after the words", head + U32(1) + U32(1) + U32(1) + "a" + "z"},
+      {"another magic", "TAVMISS3" + U32(9) + U32(0) + U32(0)},
+      {"a line feed in a line", head + U32(1) + U32(1) + cp + U32(3) + "a\nb"},
+      {"a zero byte in a line", head + U32(1) + U32(1) + cp + U32(3) + std::string("a\0b", 3)},
+      {"one word twice", head + U32(2) + U32(1) + cp + U32(1) + "a" + U32(1) + cp + U32(1) + "a"},
+      {"more words than bytes", head + U32(0xFFFFFFFF) + U32(1) + cp + U32(1) + "a"},
+      {"a length past the end", head + U32(1) + U32(1) + cp + U32(0xFFFFFFF0) + "a"},
+      {"bytes after the words", head + U32(1) + U32(1) + cp + U32(1) + "a" + "z"},
   };
   for (const Case& c : cases) {
     MissedList back;
@@ -101,7 +107,12 @@ TEST(MissedListTest, WellSealedFilesThatTheWriterNeverMakesAreDamage) {
   // The same frame with a sound word is read, so the cases above fail for their own reason.
   MissedList back;
   uint64_t stamp = 0;
-  EXPECT_TRUE(DecodeMissedFile(Sealed(head + U32(1) + U32(1) + U32(1) + "a"), back, stamp));
+  EXPECT_TRUE(DecodeMissedFile(Sealed(head + U32(1) + U32(1) + cp + U32(1) + "a"), back, stamp));
+  EXPECT_EQ(back.words(), (std::vector<MissedWord>{{1, "a", CP_UTF8}}));
+  // A file of the first version, without code pages: its words are in the program's code page.
+  const std::string first = "TAVMISS1" + U32(9) + U32(0) + U32(1) + U32(1) + U32(1) + "a";
+  EXPECT_TRUE(DecodeMissedFile(Sealed(first), back, stamp));
+  EXPECT_EQ(back.words(), (std::vector<MissedWord>{{1, "a", CP_ACP}}));
 }
 
 TEST(MissedListTest, ProgressStampCoversTheRecordItsCountStates) {
