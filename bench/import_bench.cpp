@@ -3,8 +3,13 @@
 // flash-card export with its header and HTML, each into a CP932 book in memory; and the tab list
 // read from a file and written as a book through the atomic replace, as the command does.
 //
+// Then lists of the shapes that once took memory or time beyond their size, each at two sizes
+// so that the time per byte shows whether it stays linear: empty lines, one-column lines, one
+// long line, a quoted field of commas, and HTML fields with '&' and no ';', "<a" and no '>', a
+// comment never closed, and many "#... column:N" lines skipping every other column.
+//
 // Counters: bytes (the list's size), words, and peak_over_list: the most memory the import held
-// at once (every allocation counted while it runs) over the list's size.
+// at once (every allocation counted while it runs) over the list's size; ns_per_byte.
 #include "cli/book_writer.h"
 #include "cli/word_list_import.h"
 
@@ -57,7 +62,7 @@ void BM_Import(benchmark::State& state, Kind kind, const char* name) {
   for (auto _ : state) {
     const size_t before = liveBytes.load();
     resetPeak();
-    ImportResult r = ImportWordList(list, name, {}, encoder);
+    ImportResult r = ImportWordList(std::string(list), name, {}, encoder);
     peak = std::max(peak, peakBytes.load() - before);
     words = r.words;
     benchmark::DoNotOptimize(r.book.data());
@@ -78,12 +83,76 @@ void BM_ImportFileToBook(benchmark::State& state) {
     std::ifstream in(listPath, std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
-    const ImportResult r = ImportWordList(bytes.str(), listPath, {}, encoder);
+    const ImportResult r = ImportWordList(std::move(bytes).str(), listPath, {}, encoder);
     std::string error;
     if (!WriteBook(bookPath, r.book, error)) state.SkipWithError(error.c_str());
   }
   std::filesystem::remove_all(dir);
 }
+
+enum class Shape {
+  EmptyLines, OneColumn, OneLongLine, QuotedCommas, AmpersandsWithoutSemicolon,
+  TagStartsWithoutEnd, CommentNeverClosed, ManyColumnLines
+};
+
+// A list of the shape, about size bytes.
+std::string makeShape(Shape shape, size_t size) {
+  std::string out;
+  out.reserve(size + 64);
+  auto repeat = [&](std::string_view piece) {
+    while (out.size() < size) out += piece;
+  };
+  switch (shape) {
+    case Shape::EmptyLines: repeat("\n"); break;
+    case Shape::OneColumn: repeat("a\n"); break;
+    case Shape::OneLongLine: repeat("word "); out += "\n"; break;
+    case Shape::QuotedCommas:
+      out = "\"";
+      repeat(",");
+      out += "\",x\n";
+      break;
+    case Shape::AmpersandsWithoutSemicolon: out = "q\t<b>a</b>"; repeat("&"); break;
+    case Shape::TagStartsWithoutEnd: out = "q\t<b>a</b>"; repeat("<a"); break;
+    case Shape::CommentNeverClosed: out = "q\t<b>a</b>"; repeat("<!--"); break;
+    case Shape::ManyColumnLines:
+      for (size_t n = 2; out.size() < size / 2; n += 2) out += "#c column:" + std::to_string(n) + "\n";
+      out += "#separator:tab\n";
+      while (out.size() < size) out += "a\tb\t";
+      out += "\n";
+      break;
+  }
+  return out;
+}
+
+void BM_ImportShape(benchmark::State& state, Shape shape) {
+  const std::string list = makeShape(shape, size_t(state.range(0)));
+  BookEncoder encoder(932);
+  size_t peak = 0;
+  for (auto _ : state) {
+    const size_t before = liveBytes.load();
+    resetPeak();
+    ImportResult r = ImportWordList(std::string(list), shape == Shape::QuotedCommas ? "l.csv" : "l.txt",
+                                    {}, encoder);
+    // The list's own copy, made above, counts: the command holds the list as read.
+    peak = std::max(peak, peakBytes.load() - before);
+    benchmark::DoNotOptimize(r.book.data());
+  }
+  state.counters["bytes"] = double(list.size());
+  state.counters["peak_over_list"] = double(peak) / double(list.size());
+  state.counters["ns_per_byte"] = benchmark::Counter(
+      double(list.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+#define TAVELKO_SHAPE(name, shape) \
+  BENCHMARK_CAPTURE(BM_ImportShape, name, shape)->Arg(1 << 20)->Arg(4 << 20)->Unit(benchmark::kMillisecond)
+TAVELKO_SHAPE(empty_lines, Shape::EmptyLines);
+TAVELKO_SHAPE(one_column_lines, Shape::OneColumn);
+TAVELKO_SHAPE(one_long_line, Shape::OneLongLine);
+TAVELKO_SHAPE(quoted_commas, Shape::QuotedCommas);
+TAVELKO_SHAPE(html_ampersands_without_semicolon, Shape::AmpersandsWithoutSemicolon);
+TAVELKO_SHAPE(html_tag_starts_without_end, Shape::TagStartsWithoutEnd);
+TAVELKO_SHAPE(html_comment_never_closed, Shape::CommentNeverClosed);
+TAVELKO_SHAPE(many_column_lines, Shape::ManyColumnLines);
 
 BENCHMARK_CAPTURE(BM_Import, tab_separated, Kind::Tab, "list.tsv")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Import, quoted_csv, Kind::Csv, "list.csv")->Unit(benchmark::kMillisecond);

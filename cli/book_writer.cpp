@@ -1,4 +1,4 @@
-// Book lines through the platform's iconv wrapper, and the book written whole beside its place.
+// Book text through the platform's iconv wrapper, and the book written whole beside its place.
 #include "cli/book_writer.h"
 
 #include "platform/files/codepage.h"
@@ -7,27 +7,55 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
 
 BookEncoder::BookEncoder(unsigned codePage)
-    : utf8_(codePage == 65001), iconv_(plat::codePageName(codePage).c_str(), "UTF-8") {}
+    : utf8_(codePage == 65001), iconv_(plat::codePageName(codePage).c_str(), "UTF-8") {
+  if (utf8_ || !iconv_.ok()) return;
+  // Most code pages keep the printable ASCII, tab and line breaks as they are; one that does not
+  // (an EBCDIC page) converts every byte.
+  std::string ascii = "\t\n\r";
+  for (char c = 0x20; c < 0x7F; ++c) ascii += c;
+  std::string converted;
+  asciiAsIs_ = iconv_.append(ascii, converted) && converted == ascii;
+  startLine();
+}
 
-bool BookEncoder::append(std::string_view utf8, std::string& out, uint32_t* missing) {
-  if (utf8_) {
-    out += utf8;
+void BookEncoder::startLine() {
+  if (!utf8_) iconv_.reset();
+}
+
+bool BookEncoder::add(std::string_view utf8, std::string* out, size_t* bytes, uint32_t* missing) {
+  const bool asIs = utf8_ || (asciiAsIs_ && std::all_of(utf8.begin(), utf8.end(), [](char c) {
+                                return c == '\t' || c == '\n' || c == '\r' || (c >= 0x20 && c < 0x7F);
+                              }));
+  if (asIs) {
+    if (out) *out += utf8;
+    if (bytes) *bytes += utf8.size();
     return true;
   }
-  const size_t before = out.size();
-  size_t stoppedAt = 0;
-  if (iconv_.append(utf8, out, &stoppedAt)) return true;
-  out.resize(before);
-  if (missing) {
-    uint32_t cp = 0;
-    *missing = plat::decodeUtf8(utf8, stoppedAt, cp) ? cp : 0;
+  char buffer[4096];
+  const char* in = utf8.data();
+  size_t inLeft = utf8.size();
+  while (true) {
+    char* to = buffer;
+    size_t toLeft = sizeof buffer;
+    const plat::Iconv::Result r = iconv_.convert(in, inLeft, to, toLeft);
+    const size_t made = size_t(to - buffer);
+    if (out) out->append(buffer, made);
+    if (bytes) *bytes += made;
+    if (r == plat::Iconv::Result::Full) continue;
+    if (r == plat::Iconv::Result::Done) return true;
+    if (missing) {
+      size_t at = size_t(in - utf8.data());
+      uint32_t cp = 0;
+      *missing = plat::decodeUtf8(utf8, at, cp) ? cp : 0;
+    }
+    return false;
   }
-  return false;
 }
 
 bool WriteBook(const std::string& path, std::string_view bytes, std::string& error,

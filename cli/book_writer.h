@@ -14,13 +14,18 @@ class BookEncoder {
 
   // False when this system has no converter for the code page.
   bool ok() const { return utf8_ || iconv_.ok(); }
-  // Appends utf8 (valid UTF-8) in the code page to out. False, with out as it was and the first
-  // character that the code page cannot hold in *missing, when it cannot hold them all.
-  bool append(std::string_view utf8, std::string& out, uint32_t* missing);
+  // Starts a line: the conversion state of the last one is forgotten.
+  void startLine();
+  // Encodes utf8 (valid UTF-8), the next piece of the line, a piece at a time through a buffer
+  // of its own: appends the result to *out, or only adds its length to *bytes when out is null.
+  // False at the first character that the code page cannot hold, with its code point in
+  // *missing (out then holds a part of the piece).
+  bool add(std::string_view utf8, std::string* out, size_t* bytes, uint32_t* missing);
 
  private:
-  bool utf8_;          // the code page is UTF-8: the lines go as they are
-  plat::Iconv iconv_;  // UTF-8 to the code page
+  bool utf8_;               // the code page is UTF-8: the text goes as it is
+  plat::Iconv iconv_;       // UTF-8 to the code page
+  bool asciiAsIs_ = false;  // the code page writes ASCII as ASCII, so that needs no converting
 };
 
 // Writes bytes as the file at path (an absolute POSIX path) whole (plat::replace::writeWhole):

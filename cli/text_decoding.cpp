@@ -1,55 +1,168 @@
-// Word list bytes to UTF-8 through the platform's iconv wrapper.
+// Word list bytes to UTF-8: the marks, strict UTF-8, CP932 with kana, the detector, all through
+// the platform's iconv wrapper.
 #include "cli/text_decoding.h"
 
 #include "platform/files/codepage.h"
 #include "platform/host/utf8.h"
 
+#include <uchardet/uchardet.h>
+
 #include <algorithm>
-#include <cstddef>
+#include <cstring>
+#include <strings.h>
+#include <string_view>
+
+namespace {
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+// Converts in (in the encoding from) to UTF-8 in out. False when a sequence cannot be read (or
+// iconv has no converter); out then holds the text before it.
+bool toUtf8(const std::string& from, std::string_view in, std::string& out) {
+  out.clear();
+  return plat::Iconv("UTF-8", from.c_str()).append(in, out);
+}
+
+// Reads text (bytes in from) as UTF-8 into text; on failure the line where it stopped.
+bool convertInPlace(std::string& text, const std::string& from, DecodeFailure& failure) {
+  std::string out;
+  const bool ok = toUtf8(from, text, out);
+  if (!ok) {
+    failure.line = 1 + CountLineBreaks(out);
+    failure.encoding = from;
+    text = std::string();
+    return false;
+  }
+  text = std::string();  // gives back the bytes before keeping the text
+  text.swap(out);
+  return true;
+}
+
+bool anyBeyondAscii(std::string_view s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return true;
+  return false;
+}
+
+// Hiragana or katakana (U+3041 to U+30FF, E3 81 81 to E3 83 BF in UTF-8) in utf8.
+bool holdsKana(std::string_view utf8) {
+  for (size_t i = utf8.find('\xE3'); i != std::string_view::npos && i + 2 < utf8.size();
+       i = utf8.find('\xE3', i + 1)) {
+    const unsigned char b = static_cast<unsigned char>(utf8[i + 1]);
+    if (b >= 0x81 && b <= 0x83) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 size_t ValidUtf8Prefix(std::string_view bytes) { return plat::validUtf8Prefix(bytes); }
 
 bool IsValidUtf8(std::string_view bytes) { return plat::isValidUtf8(bytes); }
 
+size_t CountLineBreaks(std::string_view text) {
+  size_t n = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      ++n;
+    } else if (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')) {
+      ++n;
+    }
+  }
+  return n;
+}
+
+std::string DetectEncoding(std::string_view bytes) {
+  uchardet_t detector = uchardet_new();
+  if (!detector) return {};
+  std::string found;
+  // A megabyte says as much as the whole of a larger list.
+  const size_t sample = std::min(bytes.size(), size_t(1) << 20);
+  if (uchardet_handle_data(detector, bytes.data(), sample) == 0) {
+    uchardet_data_end(detector);
+    if (const char* name = uchardet_get_charset(detector)) found = name;
+  }
+  uchardet_delete(detector);
+  struct Superset {
+    const char* detected;
+    const char* read;
+  };
+  constexpr Superset kSupersets[] = {
+      {"SHIFT_JIS", "CP932"},       {"ISO-8859-1", "WINDOWS-1252"}, {"EUC-KR", "CP949"},
+      {"UHC", "CP949"},             {"GB2312", "GB18030"},          {"ASCII", ""},
+  };
+  for (const Superset& s : kSupersets)
+    if (strcasecmp(found.c_str(), s.detected) == 0) return s.read;
+  return CanDecodeFrom(found) ? found : std::string();
+}
+
 bool CanDecodeFrom(const std::string& name) { return plat::canConvert("UTF-8", name.c_str()); }
 
-bool DecodeWordList(std::string_view bytes, const std::string& from, DecodedText& out,
-                    size_t* errorLine, std::string& error) {
-  out.utf8.clear();
-  std::string_view body = bytes;
-  if (!from.empty()) {
-    out.encoding = from;
-  } else if (body.starts_with("\xEF\xBB\xBF")) {
-    out.encoding = "UTF-8";
-    body.remove_prefix(3);
-  } else if (body.starts_with("\xFF\xFE")) {
-    out.encoding = "UTF-16LE";
-    body.remove_prefix(2);
-  } else if (body.starts_with("\xFE\xFF")) {
-    out.encoding = "UTF-16BE";
-    body.remove_prefix(2);
-  } else {
-    out.encoding = IsValidUtf8(body) ? "UTF-8" : "CP932";
-  }
+bool DecodeWordList(std::string& text, const std::string& from, std::string* encoding,
+                    DecodeFailure& failure) {
+  auto readAs = [&](const std::string& name, size_t mark) {
+    *encoding = name;
+    text.erase(0, mark);
+    if (name == "UTF-8") {
+      // A list named UTF-8 may still carry its mark.
+      if (std::string_view(text).starts_with(kUtf8Mark)) text.erase(0, kUtf8Mark.size());
+      const size_t valid = ValidUtf8Prefix(text);
+      if (valid == text.size()) return true;
+      failure.line = 1 + CountLineBreaks(std::string_view(text).substr(0, valid));
+      failure.encoding = name;
+      text = std::string();
+      return false;
+    }
+    if (!convertInPlace(text, name, failure)) return false;
+    // A named encoding may still carry its mark.
+    if (std::string_view(text).starts_with(kUtf8Mark)) text.erase(0, kUtf8Mark.size());
+    return true;
+  };
 
-  bool ok;
-  size_t line = 1;  // where the text stops being readable
-  if (out.encoding == "UTF-8" && from.empty()) {
-    const size_t valid = ValidUtf8Prefix(body);
-    ok = valid == body.size();
-    if (ok) out.utf8.assign(body);
-    line += size_t(std::count(body.begin(), body.begin() + std::ptrdiff_t(valid), '\n'));
-  } else {
-    ok = plat::Iconv("UTF-8", out.encoding.c_str()).append(body, out.utf8);
-    line += size_t(std::count(out.utf8.begin(), out.utf8.end(), '\n'));
+  if (!from.empty()) return readAs(from, 0);
+  if (std::string_view(text).starts_with(kUtf8Mark)) return readAs("UTF-8", kUtf8Mark.size());
+  if (std::string_view(text).starts_with("\xFF\xFE")) return readAs("UTF-16LE", 2);
+  if (std::string_view(text).starts_with("\xFE\xFF")) return readAs("UTF-16BE", 2);
+  const size_t valid = ValidUtf8Prefix(text);
+  // Valid UTF-8 as a whole, or UTF-8 beyond ASCII up to a damaged byte: no other encoding
+  // makes such text by chance.
+  if (valid == text.size() || anyBeyondAscii(std::string_view(text).substr(0, valid)))
+    return readAs("UTF-8", 0);
+
+  // Japanese text in CP932, the program's own, first: it holds kana, which text in any other
+  // encoding read as CP932 practically never does (Latin letters and Hangul become half-width
+  // katakana and kanji), while the detector can take a short list of it for a Western one.
+  {
+    std::string out;
+    if (toUtf8("CP932", text, out) && holdsKana(out)) {
+      *encoding = "CP932";
+      text = std::string();
+      text.swap(out);
+      return true;
+    }
   }
-  if (!ok) {
-    *errorLine = line;
-    error = "not valid " + out.encoding;
-    out.utf8.clear();
+  const std::string detected = DetectEncoding(text);
+  if (!detected.empty() && detected != "CP932") {
+    std::string out;
+    if (toUtf8(detected, text, out)) {
+      *encoding = detected;
+      text = std::string();
+      text.swap(out);
+      return true;
+    }
+    // The detector's guess does not read it all; CP932 is the last try, and the failure
+    // names the guess.
+    DecodeFailure first{1 + CountLineBreaks(out), detected};
+    out = std::string();
+    if (toUtf8("CP932", text, out)) {
+      *encoding = "CP932";
+      text = std::string();
+      text.swap(out);
+      return true;
+    }
+    failure = first;
+    text = std::string();
     return false;
   }
-  // A named encoding may still carry its mark.
-  if (std::string_view(out.utf8).starts_with("\xEF\xBB\xBF")) out.utf8.erase(0, 3);
-  return true;
+  return readAs("CP932", 0);
 }

@@ -29,7 +29,7 @@ TEST_F(ImportedExportDrill, TenThousandLinesImportAndDrillToTheEnd) {
   write("lists/vocab.txt", Export());
   const ProgramRun imported = runCommand({"import", "--dir", books, lists + "/vocab.txt"});
   ASSERT_EQ(imported.status, 0) << imported.err;
-  EXPECT_EQ(imported.out, "vocab.txt: 9996 words, 0 lines left out\n");
+  EXPECT_EQ(imported.out, "vocab.txt: 9996 words\n");
   EXPECT_EQ(imported.err, "");
 
   // Select the book, load it, then answer every page: known, except every 1000th missed. One

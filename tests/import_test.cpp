@@ -1,11 +1,16 @@
 // tavelko import: real-looking word lists into books, checked byte for byte, and the command's
 // reports, statuses and refusals.
 #include "cli/book_writer.h"
+#include "cli/folder_limits.h"
 #include "cli/word_list_import.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/program_fixture.h"
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -20,7 +25,13 @@ struct ListCase {
   size_t leftOut = 0;
   unsigned codePage = 932;
   const char* from = "";
+  ImportOptions::Header header = ImportOptions::Header::Guess;
+  bool html = true;
+  size_t sounds = 0;
 };
+
+const std::string kMark = "\xEF\xBB\xBF";
+using Header = ImportOptions::Header;
 
 std::vector<ListCase> Cases() {
   return {
@@ -78,13 +89,16 @@ std::vector<ListCase> Cases() {
        "\xEF\xBB\xBF" "apple,りんご,赤い, 丸い\r\n",
        toShiftJis("apple,りんご,赤い, 丸い\n"),
        {}},
-      {"characters outside CP932 leave their lines out",
+      {"a character outside CP932 makes the book UTF-8, every line kept",
        "emoji.txt",
        "笑顔\t😀\nok\tはい\nwave\t〜\nsnow\t☃\n",
-       toShiftJis("ok,はい,\nwave,〜,\n"),
-       {"1: \"😀\" (U+1F600) is not in code page 932, left out",
-        "4: \"☃\" (U+2603) is not in code page 932, left out"},
-       2},
+       kMark + "笑顔,😀,\nok,はい,\nwave,〜,\nsnow,☃,\n",
+       {"1: \"😀\" (U+1F600) is not in code page 932: the book is written in UTF-8"}},
+      {"a code point below U+1000 is shown with four digits",
+       "cafe.txt",
+       "ok\tはい\ncafé\tコーヒー\n",
+       kMark + "ok,はい,\ncafé,コーヒー,\n",
+       {"2: \"é\" (U+00E9) is not in code page 932: the book is written in UTF-8"}},
       {"a UTF-8 book kept in UTF-8",
        "emoji.txt",
        "笑顔\t😀\n",
@@ -100,6 +114,97 @@ std::vector<ListCase> Cases() {
        0,
        932,
        "EUC-JP"},
+      {"lines after a line break inside quotes are numbered right",
+       "sheet.csv",
+       "q,a\n\"line\r\none\",x\n\n,no question\n",
+       toShiftJis("q,a,\nline one,x,\n"),
+       {"4: an empty line, left out", "5: no question, left out"},
+       2},
+      {"a first row with one column name is a word",
+       "words.csv",
+       "Word\napple,りんご\n",
+       toShiftJis("Word,,\napple,りんご,\n"),
+       {"1: no answer"}},
+      {"a list with a mark read --from its encoding keeps its first line",
+       "marked.txt",
+       kMark + "apple\tりんご\nbook\t本\n",
+       toShiftJis("apple,りんご,\nbook,本,\n"),
+       {},
+       0,
+       932,
+       "UTF-8"},
+      {"a UTF-16 list with a mark read --from UTF-16LE keeps its first line",
+       "marked.txt",
+       "\xFF\xFE" + encodeText("UTF-16LE", "apple\tりんご\n"),
+       toShiftJis("apple,りんご,\n"),
+       {},
+       0,
+       932,
+       "UTF-16LE"},
+      {"empty columns add no space to the explanation",
+       "cols.txt",
+       "a\tb\tc\t\t\td\t\n",
+       "a,b,c d\n",
+       {}},
+      {"HTML without a header: tags, entities, ruby and sounds",
+       "mnemosyne.txt",
+       "house\t<b>家</b><br>いえ\t<i>a building</i> &amp; more\n"
+       "kanji\t<ruby>漢字<rt>かんじ</rt></ruby>\t&#x3042;&#12354;[sound:kanji.mp3]\n"
+       "ruby\t<ruby>字<rp>(</rp><rt>じ</rt><rp>)</rp></ruby>\t\n"
+       "plain\tx < y & z\t<not a tag>\n",
+       toShiftJis("house,家 いえ,a building & more\nkanji,漢字(かんじ),ああ\nruby,字(じ),\n"
+                  "plain,x < y & z,<not a tag>\n"),
+       {},
+       0, 932, "", Header::Guess, true, 1},
+      {"--no-html keeps the tags, still without the sounds",
+       "mnemosyne.txt",
+       "house\t<b>家</b><br>\t[sound:a.mp3]&nbsp;\n",
+       toShiftJis("house,<b>家</b><br>,&nbsp;\n"),
+       {},
+       0, 932, "", Header::Guess, false, 1},
+      {"column names in the languages of the learners",
+       "names.tsv",
+       "Wort\tBedeutung\tBeispiel\tÜbersetzung\n"
+       "Mot\tTraduction\tExemple\n"
+       "palabra\tsignificado\n",
+       toShiftJis("Mot,Traduction,Exemple\npalabra,significado,\n"),
+       {"1: column names, not imported"}},
+      {"--header takes any first row for names",
+       "list.tsv",
+       "Vocabulary\tList\ncat\t猫\n",
+       toShiftJis("cat,猫,\n"),
+       {"1: column names, not imported"},
+       0, 932, "", Header::Yes},
+      {"--no-header imports a row of names",
+       "list.tsv",
+       "word\tmeaning\ncat\t猫\n",
+       toShiftJis("word,meaning,\ncat,猫,\n"),
+       {},
+       0, 932, "", Header::No},
+      {"lines that look empty are empty lines",
+       "blank.csv",
+       "a,b\n   \n,,\n \t \nc,d\n",
+       toShiftJis("a,b,\nc,d,\n"),
+       {"2: an empty line, left out", "3: an empty line, left out",
+        "4: an empty line, left out"},
+       3},
+      {"a tab-separated line of blanks is an empty line",
+       "blank.tsv",
+       "a\tb\n \t \n",
+       "a,b,\n",
+       {"2: an empty line, left out"},
+       1},
+      {"CR alone ends a line, in quotes too",
+       "mac.csv",
+       "Front,Back\rcat,\"猫\rねこ\"\r\rdog,犬\r",
+       toShiftJis("cat,猫 ねこ,\ndog,犬,\n"),
+       {"1: column names, not imported", "4: an empty line, left out"},
+       1},
+      {"a book with CR line ends becomes one word a line",
+       "mac.txt",
+       "a,b,c\rd,e,f\r",
+       "a,b,c\nd,e,f\n",
+       {}},
       {"a quote never closed is read as it stands",
        "open.csv",
        "a,b\n\"c,d\ne,f\n",
@@ -117,15 +222,21 @@ TEST_P(ImportListTest, WritesTheExpectedBook) {
   ImportOptions options;
   options.codePage = c.codePage;
   options.from = c.from;
+  options.header = c.header;
+  options.html = c.html;
   BookEncoder encoder(c.codePage);
   ASSERT_TRUE(encoder.ok());
   const ImportResult r = ImportWordList(c.input, c.fileName, options, encoder);
-  ASSERT_TRUE(r.read) << r.error;
+  ASSERT_TRUE(r.read) << r.failure.encoding << " " << r.failure.line;
   EXPECT_EQ(r.book, c.book);
+  EXPECT_EQ(r.utf8Book, c.book.starts_with(kMark));
   std::vector<std::string> problems;
-  for (const WordListProblem& p : r.problems) problems.push_back(std::to_string(p.line) + ": " + p.what);
+  for (const WordListProblem& p : r.problems.listed())
+    problems.push_back(std::to_string(p.line) + ": " + p.what);
   EXPECT_EQ(problems, c.problems);
   EXPECT_EQ(r.leftOut, c.leftOut);
+  EXPECT_EQ(r.sounds, c.sounds);
+  EXPECT_EQ(r.words, size_t(std::count(r.book.begin(), r.book.end(), '\n')));
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, ImportListTest, ::testing::ValuesIn(Cases()),
@@ -138,12 +249,69 @@ INSTANTIATE_TEST_SUITE_P(Lists, ImportListTest, ::testing::ValuesIn(Cases()),
 
 TEST(ImportListDecodingTest, BytesInNoEncodingAreNotReadWithTheLine) {
   BookEncoder encoder(932);
-  // Not UTF-8, and 0x81 0x20 is no CP932 character either.
-  const ImportResult r = ImportWordList("a\tb\nc\t\x81 \n", "bad.txt", {}, encoder);
-  EXPECT_FALSE(r.read);
-  EXPECT_EQ(r.errorLine, 2u);
-  EXPECT_EQ(r.error, "not valid CP932");
-  EXPECT_TRUE(r.book.empty());
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* encoding;  // the one named in the failure
+    size_t line;
+  } cases[] = {
+      // Not UTF-8, and 0x81 0x20 is no CP932 character either.
+      {"no encoding at all", "a\tb\nc\t\x81 \n", "CP932", 2},
+      {"UTF-8 with one bad byte at its end", "Stra\xC3\x9F" "e\tstreet\nx\ty\r\n\xFF", "UTF-8", 3},
+      {"UTF-8 with a mark and a bad byte", kMark + "a\tb\n\xC3", "UTF-8", 2},
+  };
+  for (const Case& c : cases) {
+    const ImportResult r = ImportWordList(c.bytes, "bad.txt", {}, encoder);
+    EXPECT_FALSE(r.read) << c.what;
+    EXPECT_EQ(r.failure.encoding, c.encoding) << c.what;
+    EXPECT_EQ(r.failure.line, c.line) << c.what;
+    EXPECT_TRUE(r.book.empty());
+  }
+}
+
+// Reports of one kind past the first thousand are counted, not kept.
+TEST(ImportListProblemsTest, ReportsPastAThousandOfAKindAreCounted) {
+  BookEncoder encoder(932);
+  std::string list = "a\tb\n";
+  for (int i = 0; i < 1500; ++i) list += "\n";
+  for (int i = 0; i < 3; ++i) list += "one\n";
+  const ImportResult r = ImportWordList(list, "many.txt", {}, encoder);
+  ASSERT_TRUE(r.read);
+  EXPECT_EQ(r.problems.listed().size(), 1003u);
+  EXPECT_EQ(r.problems.listed()[999].line, 1001u);
+  EXPECT_EQ(r.problems.listed()[1000].what, "no answer");
+  EXPECT_EQ(r.problems.unlisted(WordListProblems::kEmptyLine), 500u);
+  EXPECT_EQ(r.leftOut, 1500u);
+  EXPECT_EQ(r.words, 4u);
+}
+
+// The warning that a book will not be listed, at the edges of bcount.
+TEST(ImportListingTest, SaysWhichBookTheListStopsShowing) {
+  const std::string dir = makeTempFolder("listing");
+  std::ofstream(dir + "/a.txt") << "a,b,\n";
+  std::ofstream(dir + "/c.txt") << "c,d,\n";
+  Limits two{}, three{};
+  two.bcount = 2;
+  two.bnlen = three.bnlen = 64;
+  three.bcount = 3;
+  const struct {
+    const char* book;
+    const Limits& limits;
+    std::vector<std::string> problems;
+  } cases[] = {
+      {"b.txt", two,
+       {"b.txt: c.txt is no longer listed: the book list shows the first 2 books by name "
+        "(bcount=2 in tavelko.ini)"}},
+      {"c.txt", two, {}},  // replaced: the list stays
+      {"d.txt", two,
+       {"d.txt: not listed: the book list shows the first 2 books by name (bcount=2 in "
+        "tavelko.ini), and 2 come before it"}},
+      {"d.txt", three, {}},
+      {"b.txt", three, {}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ListingProblems(dir, c.book, c.limits), c.problems) << c.book << c.limits.bcount;
+  std::filesystem::remove_all(dir);
 }
 
 // The command, run as the program.
@@ -171,9 +339,40 @@ TEST_F(ImportCommandTest, ReportsEachProblemThenOneSummaryPerFile) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, lists + "/a.csv:1: column names, not imported\n" + lists +
                        "/a.csv:3: an empty line, left out\n" + lists + "/a.csv:4: no answer\n");
-  EXPECT_EQ(r.out, "a.txt: 2 words, 1 line left out\nb.txt: 1 word, 0 lines left out\n");
+  EXPECT_EQ(r.out, "a.txt: 2 words, 1 line left out\nb.txt: 1 word\n");
   EXPECT_EQ(read("books/a.txt"), toShiftJis("犬,いぬ,\n猫,,\n"));
   EXPECT_EQ(read("books/b.txt"), "x,y,\n");
+}
+
+// A list the code page cannot hold becomes a UTF-8 book, and the summary says so; what is not a
+// list, and a file name with a line break, say what they are.
+TEST_F(ImportCommandTest, KeepsEveryWordAndSaysWhatItCouldNotRead) {
+  write("lists/german.csv", "Wort;Bedeutung;Beispiel\nStraße;street;\"Die Straße, lang\"\n"
+                            "Ärger;trouble;\nCafé;café;[sound:cafe.mp3]\nMädchen;girl;\n");
+  write("lists/two\nlines.txt", "a,b,c\n");
+  mkdir((lists + "/folder.txt").c_str(), 0755);
+  const ProgramRun r = import({"--dir", books, lists + "/german.csv", "/dev/null",
+                               lists + "/folder.txt", lists + "/two\nlines.txt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "german.txt: 4 words, UTF-8\ntwo lines.txt: 1 word\n");
+  EXPECT_EQ(r.err, lists + "/german.csv:1: column names, not imported\n" + lists +
+                       "/german.csv:2: \"ß\" (U+00DF) is not in code page 932: the book is "
+                       "written in UTF-8\n" +
+                       lists + "/german.csv: 1 sound reference ([sound:...]) left out\n"
+                       "/dev/null: cannot read it: it is a device, not a file\n" +
+                       lists + "/folder.txt: cannot read it: it is a folder, not a file\n");
+  EXPECT_EQ(read("books/german.txt"), "\xEF\xBB\xBF" "Straße,street,Die Straße, lang\n"
+                                      "Ärger,trouble,\nCafé,café,\nMädchen,girl,\n");
+  EXPECT_EQ(read("books/two lines.txt"), "a,b,c\n");
+}
+
+TEST_F(ImportCommandTest, ReportsPastAThousandOfAKindAreOneLine) {
+  write("lists/gaps.txt", "a,b,c\n" + std::string(1200, '\n'));
+  const ProgramRun r = import({"--dir", books, lists + "/gaps.txt"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1001);
+  EXPECT_NE(r.err.find(lists + "/gaps.txt: 200 more empty lines, left out\n"), std::string::npos);
+  EXPECT_EQ(r.out, "gaps.txt: 1 word, 1200 lines left out\n");
 }
 
 TEST_F(ImportCommandTest, NeverReplacesABookWithoutForce) {
@@ -201,11 +400,13 @@ TEST_F(ImportCommandTest, AFileThatCannotBeReadFailsAloneAndLeavesNothing) {
                                lists + "/empty.txt", lists + "/good.txt"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find(lists + "/missing.txt: cannot read it"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find(lists + "/bad.txt:1: not valid CP932; no book written"), std::string::npos)
+  EXPECT_NE(r.err.find(lists + "/bad.txt:1: not valid CP932; no book written (--from ENC reads "
+                                "it in another encoding)\n"),
+            std::string::npos)
       << r.err;
   EXPECT_NE(r.err.find(lists + "/empty.txt: no words in it; no book written"), std::string::npos)
       << r.err;
-  EXPECT_EQ(r.out, "good.txt: 1 word, 0 lines left out\n");
+  EXPECT_EQ(r.out, "good.txt: 1 word\n");
   EXPECT_EQ(read("books/good.txt"), "a,b,c\n");
   std::vector<std::string> left;
   for (const auto& e : std::filesystem::directory_iterator(books)) left.push_back(e.path().filename());
@@ -231,8 +432,7 @@ TEST_F(ImportCommandTest, ReportsWhatTheFoldersLimitsKeepTheDrillFromShowing) {
                            "(bcount=2 in tavelko.ini), and 3 come before it\n"
                            "abcdef.txt: not listed: its name has 10 characters, and the book "
                            "list shows up to 9 (bnlen=10 in tavelko.ini)\n");
-  EXPECT_EQ(r.out, "b.txt: 2 words, 0 lines left out\nd.txt: 1 word, 0 lines left out\n"
-                   "abcdef.txt: 1 word, 0 lines left out\n");
+  EXPECT_EQ(r.out, "b.txt: 2 words\nd.txt: 1 word\nabcdef.txt: 1 word\n");
   EXPECT_EQ(read("books/tavelko.ini"), "bcount=2\nbnlen=10\nqlen=256\n");
 }
 
@@ -291,6 +491,8 @@ TEST_F(ImportCommandTest, UsageErrorsAreOneLineWithStatusTwo) {
       {"--codepage", "54321", lists + "/a.txt"},
       {"--from", "NO-SUCH-ENCODING", lists + "/a.txt"},
       {"--frobnicate", lists + "/a.txt"},
+      {"--header", "--no-header", lists + "/a.txt"},
+      {"--no-html=yes", lists + "/a.txt"},
   };
   for (const auto& args : cases) {
     const ProgramRun r = import(args);
@@ -310,7 +512,8 @@ TEST_F(ImportCommandTest, HelpListsTheCommand) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out.rfind("usage: tavelko import", 0), 0u) << r.out;
   for (const char* option :
-       {"\n  --dir DIR ", "\n  --codepage N ", "\n  --from ENC ", "\n  --force "})
+       {"\n  --dir DIR ", "\n  --codepage N ", "\n  --from ENC ", "\n  --force ", "\n  --header ",
+        "\n  --no-header ", "\n  --no-html "})
     EXPECT_NE(r.out.find(option), std::string::npos) << option << r.out;
 }
 

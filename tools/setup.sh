@@ -5,7 +5,7 @@ set -euo pipefail
 
 TAVELKO_PACKAGES=(
   cmake g++ make pkg-config
-  libsdl2-dev libfreetype-dev libfontconfig-dev libpng-dev zlib1g-dev
+  libsdl2-dev libfreetype-dev libfontconfig-dev libpng-dev zlib1g-dev libuchardet-dev
   libzip-dev libzstd-dev libsqlite3-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-vlgothic fonts-ipafont-gothic fonts-dejavu-core
