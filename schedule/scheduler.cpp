@@ -22,6 +22,8 @@ constexpr std::array<double, 21> w = {0.212,  1.2931, 2.3065, 8.2956, 6.4133, 0.
 constexpr double kMinStability = 0.001;
 constexpr double kMaxStability = 36500;
 constexpr double kMinInitialStability = 0.1;
+// Far past any use, and room for the chaining's day added past an interval.
+constexpr int32_t kLongestMaximumDays = 1000000;
 
 // The nearest integer, halves toward +infinity.
 double RoundHalfUp(double x) {
@@ -77,7 +79,7 @@ struct Model {
 
   explicit Model(const Settings& s)
       : intervalModifier(s.desiredRetention == 0.9 ? K().modifierAt90 : K().Modifier(s.desiredRetention)),
-        maximumIntervalDays(std::max<int32_t>(1, s.maximumIntervalDays)),
+        maximumIntervalDays(std::clamp<int32_t>(s.maximumIntervalDays, 1, kLongestMaximumDays)),
         dayOffsetMs(s.dayOffsetMs) {}
 
   // The days at which recall falls to the desired retention, at least 1, at most the maximum.

@@ -31,7 +31,7 @@ struct CardState {
 // Outside their ranges the values give intervals between 1 day and the maximum, never a fault.
 struct Settings {
   double desiredRetention = 0.9;     // recall expected at the due time, in (0, 1)
-  int32_t maximumIntervalDays = 36500;  // at least 1
+  int32_t maximumIntervalDays = 36500;  // 1 to 1000000
   // The local zone's offset from UTC minus the hour the learning day starts at: a learning day is
   // the UTC calendar date of time + dayOffsetMs. The default is a day starting at 04:00 UTC.
   int64_t dayOffsetMs = -4 * 3600000LL;

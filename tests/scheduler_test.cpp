@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -148,6 +150,28 @@ TEST(SchedulerTest, NoIntervalPassesTheMaximum) {
     const CardState later = schedule::Review(first, g, kChristmas + 30 * kDayMs, tight);
     EXPECT_LE(later.intervalDays, 5) << int(g);
     EXPECT_GE(later.intervalDays, 1) << int(g);
+  }
+}
+
+TEST(SchedulerTest, SettingsOutOfTheirRangesStillGiveIntervalsWithinBounds) {
+  const struct {
+    double retention;
+    int32_t maximum, bound;
+  } cases[] = {
+      {0, 36500, 36500}, {1, 36500, 36500}, {-1, 36500, 36500}, {NAN, 36500, 36500},
+      {1e-300, INT32_MAX, 1000000}, {0.9, 0, 1}, {0.9, -5, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.retention);
+    Settings settings = Utc();
+    settings.desiredRetention = c.retention;
+    settings.maximumIntervalDays = c.maximum;
+    CardState s;
+    for (Grade g : {Grade::Easy, Grade::Easy, Grade::Again, Grade::Good}) {
+      s = schedule::Review(s, g, kChristmas + s.reps * 200 * kDayMs, settings);
+      EXPECT_GE(s.intervalDays, 1);
+      EXPECT_LE(s.intervalDays, c.bound);
+    }
   }
 }
 
