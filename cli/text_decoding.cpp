@@ -38,10 +38,26 @@ bool convertInPlace(std::string& text, const std::string& from, DecodeFailure& f
   return true;
 }
 
-bool anyBeyondAscii(std::string_view s) {
-  for (char c : s)
-    if (static_cast<unsigned char>(c) >= 0x80) return true;
-  return false;
+// UTF-8 text with a fault: characters beyond ASCII, and bytes that are no UTF-8 only in its
+// last four bytes (a list cut off, or one bad byte at its end) or no more than one for every
+// eight characters. Text in the other encodings makes far more faults when read as UTF-8.
+bool damagedUtf8(std::string_view text) {
+  size_t beyondAscii = 0, faults = 0, lastFault = 0;
+  for (size_t at = 0; at < text.size();) {
+    const size_t from = at;
+    uint32_t cp = 0;
+    if (plat::decodeUtf8(text, at, cp)) {
+      beyondAscii += cp >= 0x80;
+    } else {
+      ++faults;
+      lastFault = from;
+      at = from + 1;
+    }
+  }
+  if (beyondAscii == 0 || faults == 0) return false;
+  const bool faultsAtEnd = faults <= 4 && lastFault + 4 >= text.size() &&
+                           ValidUtf8Prefix(text) + 4 >= text.size();
+  return faultsAtEnd || faults * 8 <= beyondAscii;
 }
 
 // Hiragana or katakana (U+3041 to U+30FF, E3 81 81 to E3 83 BF in UTF-8) in utf8.
@@ -123,11 +139,7 @@ bool DecodeWordList(std::string& text, const std::string& from, std::string* enc
   if (std::string_view(text).starts_with(kUtf8Mark)) return readAs("UTF-8", kUtf8Mark.size());
   if (std::string_view(text).starts_with("\xFF\xFE")) return readAs("UTF-16LE", 2);
   if (std::string_view(text).starts_with("\xFE\xFF")) return readAs("UTF-16BE", 2);
-  const size_t valid = ValidUtf8Prefix(text);
-  // Valid UTF-8 as a whole, or UTF-8 beyond ASCII up to a damaged byte: no other encoding
-  // makes such text by chance.
-  if (valid == text.size() || anyBeyondAscii(std::string_view(text).substr(0, valid)))
-    return readAs("UTF-8", 0);
+  if (IsValidUtf8(text) || damagedUtf8(text)) return readAs("UTF-8", 0);
 
   // Japanese text in CP932, the program's own, first: it holds kana, which text in any other
   // encoding read as CP932 practically never does (Latin letters and Hangul become half-width

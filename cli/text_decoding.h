@@ -1,10 +1,11 @@
 // The encoding of a word list, and its text as UTF-8.
 //
 // A byte-order mark decides (UTF-8, UTF-16 LE or BE); otherwise the bytes are UTF-8 when they
-// are strict UTF-8. Bytes that are UTF-8 with a character beyond ASCII up to a fault are taken
-// for damaged UTF-8 and are not read. Bytes that are CP932 text holding kana are CP932 (the
-// program's own Japanese text, which a detector can take for another when the list is short).
-// Any others are read in the encoding the detector finds (uchardet), else in CP932. A named encoding (any name iconv knows) decides instead of all
+// are strict UTF-8. Bytes that are UTF-8 with characters beyond ASCII and only a few faults (a
+// bad byte at the end) are taken for damaged UTF-8 and are not read. Bytes that are CP932 text
+// holding kana are CP932 (the program's own Japanese text, which a detector can take for
+// another when the list is short). Any others are read in the encoding the detector finds
+// (uchardet), else in CP932. A named encoding (any name iconv knows) decides instead of all
 // that. A mark is never part of the text.
 #pragma once
 
