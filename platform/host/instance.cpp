@@ -21,12 +21,11 @@
 //
 // (each name "=text" in UTF-8, or "*": any). Both ends check the peer's user id (SO_PEERCRED)
 // before they believe or obey it, and a peer that says nothing is dropped after a short time
-// without holding up the others. A raise is only noted by the thread; the user-interface thread
-// carries it out when it next takes a message (serviceRequests), so windows are touched by one
-// thread only.
+// without holding up the others. A raise is only noted by the thread; the message loop asks
+// for it when it next takes a message (takeRaiseRequest) and raises the window itself, so
+// windows are touched by one thread only, and this file knows no more of them than their handle.
 #include "platform/host/instance.h"
 
-#include "platform/backends/backend.h"
 #include "platform/host/settings.h"
 #include "platform/host/utf8.h"
 
@@ -77,8 +76,8 @@ struct InstanceState {
   std::atomic<bool> raiseRequested{false};
   std::atomic<void (*)()> wake{nullptr};  // makes the user-interface thread's wait return
   bool exitHook = false;          // reset() is registered with atexit
-  HWND__ remote;                  // what FindWindowW returns for another process's window
-  std::string remotePath;         // that process's socket; empty when it cannot be reached
+  std::string remotePath;         // the socket of the instance findRemote found; empty when it
+                                  // cannot be reached
 };
 
 InstanceState& state() {
@@ -405,7 +404,7 @@ std::string askRunning(const std::string& path, const std::string& request, bool
 
 void exitHook() { reset(); }
 
-void startAnswering(HWND hwnd) {
+void startAnswering(HWND hwnd, const std::wstring& className, const std::wstring& title) {
   auto& s = state();
   const Lock lock = takeLock();
   if (lock == Lock::Busy) return;  // another instance runs; it stays the one that answers
@@ -435,8 +434,8 @@ void startAnswering(HWND hwnd) {
   s.window = hwnd;
   {
     std::lock_guard<std::mutex> hold(s.names.lock);
-    s.names.className = utf8(hwnd->className.c_str());
-    s.names.title = utf8(hwnd->title.c_str());
+    s.names.className = utf8(className.c_str());
+    s.names.title = utf8(title.c_str());
     s.names.alive = true;
   }
   s.answering = std::thread(answerLoop, s.listenFd, s.stopPipe[0]);
@@ -446,27 +445,24 @@ void startAnswering(HWND hwnd) {
   }
 }
 
-HWND remoteWindow(LPCWSTR className, LPCWSTR title, const std::string& path) {
-  auto& s = state();
-  s.remotePath = path;
-  s.remote.className = className ? className : L"";
-  s.remote.title = title ? title : L"";
-  return &s.remote;
+bool foundRemote(const std::string& path) {
+  state().remotePath = path;
+  return true;
 }
 
 }  // namespace
 
-void windowCreated(HWND hwnd) {
+void windowCreated(HWND hwnd, const std::wstring& className, const std::wstring& title) {
   auto& s = state();
-  if (s.listenFd >= 0 || s.window || hwnd->className.empty() || hwnd->title.empty()) return;
-  startAnswering(hwnd);
+  if (s.listenFd >= 0 || s.window || className.empty() || title.empty()) return;
+  startAnswering(hwnd, className, title);
 }
 
-void windowChanged(HWND hwnd) {
+void windowChanged(HWND hwnd, const std::wstring& title) {
   auto& s = state();
   if (hwnd != s.window) return;
   std::lock_guard<std::mutex> hold(s.names.lock);
-  s.names.title = utf8(hwnd->title.c_str());
+  s.names.title = utf8(title.c_str());
 }
 
 void windowDestroyed(HWND hwnd) {
@@ -477,42 +473,39 @@ void windowDestroyed(HWND hwnd) {
   s.names.alive = false;
 }
 
-HWND findRemote(LPCWSTR className, LPCWSTR title) {
+bool findRemote(LPCWSTR className, LPCWSTR title) {
   auto& s = state();
-  if (s.listenFd >= 0) return nullptr;  // this process is the running instance
+  if (s.listenFd >= 0) return false;  // this process is the running instance
   std::string cls, name;
-  if (!field(className, cls) || !field(title, name)) return nullptr;
+  if (!field(className, cls) || !field(title, name)) return false;
   const std::string request = "find\t" + cls + "\t" + name + "\n";
   switch (takeLock()) {
     case Lock::Taken: {
       // This process is the instance now, and owns the socket's name: a socket there was left
       // by a process that died.
       if (const std::string path = socketPathFor(false); !path.empty()) unlink(path.c_str());
-      return nullptr;
+      return false;
     }
     case Lock::Busy: {
       // Another instance runs. Only a window of other names is not found; one that cannot be
       // reached is there all the same.
       const std::string path = socketPathFor(false);
       const std::string reply = askRunning(path, request, true);
-      if (reply == "no" || reply == "free") return nullptr;
-      return remoteWindow(className, title, reply == "yes" ? path : std::string());
+      if (reply == "no" || reply == "free") return false;
+      return foundRemote(reply == "yes" ? path : std::string());
     }
     case Lock::None: {
       const std::string path = socketPathFor(false);
       const int fd = path.empty() ? -1 : connectTo(path, true);
-      if (fd < 0 || ask(fd, request) != "yes") return nullptr;
-      return remoteWindow(className, title, path);
+      if (fd < 0 || ask(fd, request) != "yes") return false;
+      return foundRemote(path);
     }
   }
-  return nullptr;
+  return false;
 }
 
-bool isRemote(HWND hwnd) { return hwnd && hwnd == &state().remote; }
-
-bool raiseRemote(HWND hwnd) {
+bool raiseRemote() {
   auto& s = state();
-  if (!isRemote(hwnd)) return false;
   if (!s.remotePath.empty() && askRunning(s.remotePath, "raise\n", false) == "ok") return true;
   std::fprintf(stderr,
                "tavelko: another instance runs in %s; it cannot be brought to the front\n",
@@ -524,12 +517,9 @@ std::string socketPath() { return socketPathFor(false); }
 
 void setWake(void (*wake)()) { state().wake = wake; }
 
-void serviceRequests() {
+HWND takeRaiseRequest() {
   auto& s = state();
-  if (s.raiseRequested.exchange(false) && s.window) {
-    SetForegroundWindow(s.window);
-    plat::backend().raise();  // the desktop window too, restored if it was minimised
-  }
+  return s.raiseRequested.exchange(false) ? s.window : nullptr;
 }
 
 void reset() {

@@ -8,36 +8,36 @@
 // it.
 #pragma once
 
-#include "platform/window/objects.h"
+#include "platform/win32.h"
 
 #include <string>
 
 namespace plat::instance {
 
-// windows.cpp tells about top-level application windows: created, retitled, destroyed.
-void windowCreated(HWND hwnd);
-void windowChanged(HWND hwnd);
+// windows.cpp tells about top-level application windows: created, retitled, destroyed. The
+// window is only a name here: the handle a raise request gives back (takeRaiseRequest).
+void windowCreated(HWND hwnd, const std::wstring& className, const std::wstring& title);
+void windowChanged(HWND hwnd, const std::wstring& title);
 void windowDestroyed(HWND hwnd);
 
 // Asks a running instance of the same program folder for a window of that class and title
-// (null: any). Returns a handle standing for the remote window, or null when there is none;
-// null also means that this process now holds the lock, and so is the running instance. While
-// another process holds the lock, only a window of other names is not found: one that cannot be
-// reached is there all the same.
-HWND findRemote(LPCWSTR className, LPCWSTR title);
-// True for a handle that findRemote returned.
-bool isRemote(HWND hwnd);
-// Asks the instance behind a remote handle to bring its window to the front; when it cannot be
+// (null: any). True when it has one (FindWindowW then returns a handle standing for it); false
+// when there is none, which also means that this process now holds the lock, and so is the
+// running instance. While another process holds the lock, only a window of other names is not
+// found: one that cannot be reached is there all the same.
+bool findRemote(LPCWSTR className, LPCWSTR title);
+// Asks the instance findRemote last found to bring its window to the front; when it cannot be
 // reached, says so in one line on standard error and returns false.
-bool raiseRemote(HWND hwnd);
+bool raiseRemote();
 
 // Called on the answering thread after a raise request is noted, so that a wait for input
 // returns and the loop carries it out (the backend's wake). Set once the backend is.
 void setWake(void (*wake)());
 
-// The message loop calls this before it takes a message: a raise request that arrived from
-// another process is carried out here, on the user-interface thread.
-void serviceRequests();
+// The announced window when another process asked for it to come to the front since the last
+// call, else null. The message loop asks before it takes a message and raises the window
+// itself (and the desktop window), on the user-interface thread.
+HWND takeRaiseRequest();
 
 // What the answering thread replies to one request line of a peer (without its '\n'): "yes\n",
 // "no\n", "wait\n" or "ok\n", whatever the bytes.

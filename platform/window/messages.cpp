@@ -16,6 +16,7 @@
 // device (Return, Escape, Backspace, Tab, Space, letters and digits).
 //
 // Sections: [state] [sending and posting] [timers] [taking messages] [input] [loops]
+#include "platform/backends/backend.h"
 #include "platform/host/end_request.h"
 #include "platform/host/faults.h"
 #include "platform/host/instance.h"
@@ -249,7 +250,11 @@ void resetMessages() {
 namespace loop {
 
 bool takeMessage(MSG& msg) {
-  instance::serviceRequests();
+  // A raise another process asked for is carried out here, on the user-interface thread.
+  if (HWND w = instance::takeRaiseRequest()) {
+    SetForegroundWindow(w);
+    backend().raise();  // the desktop window too, restored if it was minimised
+  }
   auto& q = queue();
   if (takeFrom(q.posted, msg)) return true;
   if (q.quit) {

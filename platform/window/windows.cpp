@@ -48,6 +48,7 @@ struct WindowState {
   HWND foreground = nullptr;                                 // the active top-level window
   unsigned paintSerial = 0;                                  // BeginPaint calls so far
   ATOM nextAtom = 1;
+  HWND__ remote;  // what FindWindowW returns for the window of another running instance
 };
 
 WindowState& state() {
@@ -154,7 +155,8 @@ HWND createWindow(plat::WindowKind kind, const std::wstring& className, const wc
     return nullptr;
   }
   if (!live(w)) return nullptr;  // destroyed itself while being created
-  if (kind == plat::WindowKind::Application && isTopLevel(w)) plat::instance::windowCreated(w);
+  if (kind == plat::WindowKind::Application && isTopLevel(w))
+    plat::instance::windowCreated(w, w->className, w->title);
   return w;
 }
 
@@ -458,13 +460,17 @@ HWND FindWindowW(LPCWSTR className, LPCWSTR title) {
     if (title && w->title != title) continue;
     return w;
   }
-  return plat::instance::findRemote(className, title);
+  if (!plat::instance::findRemote(className, title)) return nullptr;
+  HWND__& remote = state().remote;
+  remote.className = className ? className : L"";
+  remote.title = title ? title : L"";
+  return &remote;
 }
 
 BOOL SetForegroundWindow(HWND hwnd) {
   // The device's "restore and raise" convention sets the lowest bit; records are aligned.
   hwnd = reinterpret_cast<HWND>(reinterpret_cast<uintptr_t>(hwnd) & ~uintptr_t(1));
-  if (plat::instance::isRemote(hwnd)) return plat::instance::raiseRemote(hwnd) ? TRUE : FALSE;
+  if (hwnd == &state().remote) return plat::instance::raiseRemote() ? TRUE : FALSE;
   if (!live(hwnd)) return FALSE;
   HWND top = hwnd;
   while (top->parent) top = top->parent;
@@ -489,7 +495,7 @@ BOOL SetWindowTextW(HWND hwnd, LPCWSTR text) {
   if (!live(hwnd)) return FALSE;
   hwnd->title = text ? text : L"";
   if (hwnd->kind == plat::WindowKind::Application && isTopLevel(hwnd))
-    plat::instance::windowChanged(hwnd);
+    plat::instance::windowChanged(hwnd, hwnd->title);
   plat::screen::markChanged();
   return TRUE;
 }
