@@ -7,7 +7,7 @@
 
 #include "platform/gdi/font_cache.h"
 #include "platform/gdi/gdi.h"
-#include "platform/window/objects.h"
+#include "platform/gdi/objects.h"
 #include "platform/host/settings.h"
 
 #include <dlfcn.h>

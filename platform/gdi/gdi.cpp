@@ -1,9 +1,10 @@
 // GDI over 32-bit surfaces: device contexts, bitmaps, brushes, pens, fills, rectangles, BitBlt
 // and colours. Text is in text.cpp, fonts in fonts.cpp.
 //
-// A window DC (GetDC(hwnd)) draws into the window's surface, clipped to its client area or to
-// the narrower clip that BeginPaint sets; drawing into a window tells the screen. GetDC(null)
-// gives a DC on a scratch surface the size of the screen, good for making compatible objects.
+// A window DC (GetDC(hwnd), made by the window layer through windowDc) draws into the window's
+// surface, clipped to its client area or to the narrower clip that BeginPaint sets; drawing
+// into a window tells the window (WindowCanvas::drawn). GetDC(null) gives a DC on a scratch
+// surface the size of the screen, good for making compatible objects.
 // A memory DC draws into its selected bitmap (a 1x1 white default at first) and is clipped to
 // that bitmap only. Every surface is 32-bit 0x00RRGGBB whatever the source DC.
 //
@@ -17,8 +18,6 @@
 #include "platform/gdi/gdi.h"
 
 #include "platform/gdi/fonts.h"
-#include "platform/window/screen.h"
-#include "platform/host/settings.h"
 #include "platform/host/state_reset.h"
 
 #include <algorithm>
@@ -207,7 +206,7 @@ Surface* drawTarget(HDC hdc, RECT& clip) {
   Surface* s = hdc->target();
   if (!s || s->width <= 0 || s->height <= 0) return nullptr;
   clip = RECT{0, 0, s->width, s->height};
-  if (hdc->window) clip = intersect(clip, hdc->clip);
+  if (hdc->canvas) clip = intersect(clip, hdc->clip);
   return s;
 }
 
@@ -216,7 +215,21 @@ bool isLiveDc(HDC hdc) { return hdc && reg().dcs.count(hdc) != 0; }
 void drawn(HDC hdc, const RECT& r) {
   if (!hdc) return;
   if (Surface* s = hdc->target()) s->inked(r);
-  if (hdc->window) screen::markChanged(hdc->window, r);
+  if (hdc->canvas) hdc->canvas->drawn(r);
+}
+
+HDC windowDc(WindowCanvas* canvas) {
+  if (!canvas || canvas->destroyed) return nullptr;
+  HDC dc = newDc(DcKind::Window);
+  dc->canvas = canvas;
+  dc->clip = RECT{0, 0, canvas->surface.width, canvas->surface.height};
+  return dc;
+}
+
+HDC screenDc(int width, int height) {
+  HDC dc = newDc(DcKind::Screen);
+  giveDefaultBitmap(dc, width, height);
+  return dc;
 }
 
 void registerStock(GdiObjectBase* object) {
@@ -238,28 +251,13 @@ void resetGdi() {
 }  // namespace plat
 
 plat::Surface* HDC__::target() {
-  if (window) return window->destroyed ? nullptr : &window->surface;
+  if (canvas) return canvas->destroyed ? nullptr : &canvas->surface;
   if (!bitmap) return nullptr;
   if (bitmap->unmade) {
     bitmap->surface.resize(bitmap->surface.width, bitmap->surface.height);
     bitmap->unmade = false;
   }
   return &bitmap->surface;
-}
-
-HDC GetDC(HWND hwnd) {
-  if (!hwnd) {
-    int w = plat::screen::width() > 0 ? plat::screen::width() : plat::settings().screenWidth;
-    int h = plat::screen::height() > 0 ? plat::screen::height() : plat::settings().screenHeight;
-    HDC dc = newDc(DcKind::Screen);
-    giveDefaultBitmap(dc, w, h);
-    return dc;
-  }
-  if (hwnd->destroyed) return nullptr;
-  HDC dc = newDc(DcKind::Window);
-  dc->window = hwnd;
-  dc->clip = RECT{0, 0, hwnd->surface.width, hwnd->surface.height};
-  return dc;
 }
 
 int ReleaseDC(HWND, HDC hdc) {
@@ -288,7 +286,7 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
   switch (o->kind) {
     case GdiKind::Bitmap: {
       auto* b = static_cast<HBITMAP>(o);
-      if (hdc->window) return nullptr;           // only memory DCs hold bitmaps
+      if (hdc->canvas) return nullptr;           // only memory DCs hold bitmaps
       if (b == hdc->bitmap) return b;
       if (b->selectedCount > 0) return nullptr;  // in another DC
       if (reg().defaultBitmaps.count(b) && b != hdc->defaultBitmap) return nullptr;
@@ -516,7 +514,7 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int
   if (d == s && dy > 0) {
     for (LONG row = r.bottom - 1; row >= r.top; --row)
       std::memmove(rowOf(d, row, r.left), rowOf(s, row - LONG(dy), sr.left), n * 4);
-  } else if (d == s || !dst->window) {
+  } else if (d == s || !dst->canvas) {
     for (LONG row = r.top; row < r.bottom; ++row)
       std::memmove(rowOf(d, row, r.left), rowOf(s, row - LONG(dy), sr.left), n * 4);
   } else {

@@ -95,7 +95,7 @@ void drawIcon(HDC hdc, HICON icon, const RECT& r) {
 
   RECT area{std::max(r.left, LONG(0)), std::max(r.top, LONG(0)), std::min(r.right, LONG(s->width)),
             std::min(r.bottom, LONG(s->height))};
-  if (hdc->window) {
+  if (hdc->canvas) {
     area.left = std::max(area.left, hdc->clip.left);
     area.top = std::max(area.top, hdc->clip.top);
     area.right = std::min(area.right, hdc->clip.right);
@@ -113,7 +113,7 @@ void drawIcon(HDC hdc, HICON icon, const RECT& r) {
   }
   s->dropRunsIn(area);
   s->inked(area);
-  if (hdc->window) screen::markChanged();
+  if (hdc->canvas) screen::markChanged();
 }
 
 }  // namespace shell

@@ -13,6 +13,7 @@
 // record (lParam 0).
 //
 // Sections: [records] [classes] [create and destroy] [geometry] [painting] [queries] [wm]
+#include "platform/gdi/gdi.h"
 #include "platform/host/instance.h"
 #include "platform/window/message_loop.h"
 #include "platform/window/screen.h"
@@ -398,6 +399,17 @@ BOOL UpdateWindow(HWND hwnd) {
   if (!live(hwnd)) return FALSE;
   if (hwnd->invalid && shown(hwnd)) SendMessageW(hwnd, WM_PAINT, 0, 0);
   return TRUE;
+}
+
+void HWND__::drawn(const RECT& r) { plat::screen::markChanged(this, r); }
+
+HDC GetDC(HWND hwnd) {
+  if (!hwnd) {
+    const int w = plat::screen::width() > 0 ? plat::screen::width() : plat::settings().screenWidth;
+    const int h = plat::screen::height() > 0 ? plat::screen::height() : plat::settings().screenHeight;
+    return plat::gdi::screenDc(w, h);
+  }
+  return plat::gdi::windowDc(hwnd);
 }
 
 HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
