@@ -17,6 +17,7 @@
 #include "platform/host/program_folder.h"
 #include "platform/host/settings.h"
 #include "platform/shell/icon_image.h"
+#include "platform/shell/shell_internal.h"
 #include "platform/window/objects.h"
 
 #include <limits.h>
@@ -234,6 +235,7 @@ int PlatformMain(int argc, char** argv, const PlatformApp& app) {
   plat::endRequest::watchSignals();
   plat::endRequest::setWake([] { plat::backend().wake(); });
   plat::instance::setWake([] { plat::backend().wake(); });
+  plat::shell::installTaskbar();
 
   {
     // The text font's file is opened, and the pages of the screen's first pixel buffers made,

@@ -6,6 +6,9 @@
 // shows in the taskbar (there is no caption bar inside the dialog), with the taskbar's OK button
 // when the template has WS_EX_CAPTIONOKBTN or SHInitDialog asked for SHIDIF_DONEBUTTON.
 //
+// SHInitDialog sizes a dialog as the device would and keeps the flags that ask for the
+// taskbar's OK button or an empty menu bar.
+//
 // The dialog procedure sees WM_INITDIALOG, then WM_COMMAND (IDOK for RETURN and the taskbar's OK
 // button, IDCANCEL for ESCAPE) and WM_CLOSE; what it leaves unhandled gets the defaults (WM_CLOSE
 // becomes IDCANCEL, as on Windows). A dialog without a procedure ends on IDOK or IDCANCEL.
@@ -13,6 +16,7 @@
 #include "platform/window/screen.h"
 #include "platform/host/settings.h"
 #include "platform/shell/box_observer.h"
+#include "platform/shell/chrome.h"
 #include "platform/shell/shell_internal.h"
 #include "platform/window/window_manager.h"
 
@@ -48,14 +52,13 @@ BOOL callProc(HWND hwnd, DialogState& s, UINT message, WPARAM wParam, LPARAM lPa
 
 void paintDialog(HWND hwnd, const DialogState& s) {
   PAINTSTRUCT ps;
-  HDC dc = BeginPaint(hwnd, &ps);
+  RECT c;
+  HDC dc = chrome::beginPaint(hwnd, ps, c);
   if (!dc) return;
-  RECT c{};
-  GetClientRect(hwnd, &c);
-  shell::fillRect(dc, c, RGB(255, 255, 255));
+  chrome::fillRect(dc, c, RGB(255, 255, 255));
   // A dialog that brought an empty menu bar shows it as a bare soft-key bar.
   if ((s.shellFlags & SHIDIF_EMPTYMENU) && c.bottom >= kMenuBarHeight)
-    shell::fillRect(dc, RECT{0, c.bottom - kMenuBarHeight, c.right, c.bottom}, shell::kBarColor);
+    chrome::fillRect(dc, RECT{0, c.bottom - kMenuBarHeight, c.right, c.bottom}, chrome::kBarColor);
   EndPaint(hwnd, &ps);
 }
 
@@ -89,11 +92,10 @@ bool isIconStyle(DWORD style) { return (style & 0x1F) == SS_ICON; }
 LRESULT CALLBACK staticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message != WM_PAINT) return DefWindowProcW(hwnd, message, wParam, lParam);
   PAINTSTRUCT ps;
-  HDC dc = BeginPaint(hwnd, &ps);
+  RECT c;
+  HDC dc = chrome::beginPaint(hwnd, ps, c);
   if (!dc) return 0;
-  RECT c{};
-  GetClientRect(hwnd, &c);
-  shell::fillRect(dc, c, RGB(255, 255, 255));
+  chrome::fillRect(dc, c, RGB(255, 255, 255));
   if (isIconStyle(hwnd->style)) {
     shell::drawIcon(dc, hwnd->icon, c);
   } else if (!hwnd->title.empty()) {
@@ -138,6 +140,16 @@ void createControls(HWND dialog, HINSTANCE instance, const DLGTEMPLATE_RES& t, c
   }
 }
 
+// Keeps the SHIDIF_* flags SHInitDialog was given for the dialog (its OK button, its own
+// empty menu bar). Ignored for a window that is not a dialog.
+void setDialogFlags(HWND dialog, DWORD flags) {
+  if (DialogState* s = dialogState(dialog)) {
+    s->shellFlags = flags;
+    InvalidateRect(dialog, nullptr, FALSE);
+    screen::markChanged();
+  }
+}
+
 }  // namespace
 
 namespace shell {
@@ -146,14 +158,6 @@ bool dialogWantsOk(HWND hwnd) {
   const DialogState* s = dialogState(hwnd);
   if (!s || s->ended) return false;
   return (hwnd->exStyle & DWORD(WS_EX_CAPTIONOKBTN)) || (s->shellFlags & SHIDIF_DONEBUTTON);
-}
-
-void setDialogFlags(HWND dialog, DWORD flags) {
-  if (DialogState* s = dialogState(dialog)) {
-    s->shellFlags = flags;
-    InvalidateRect(dialog, nullptr, FALSE);
-    screen::markChanged();
-  }
 }
 
 }  // namespace shell
@@ -200,5 +204,21 @@ BOOL EndDialog(HWND dialog, INT_PTR result) {
   if (!s->ended) s->result = result;
   s->ended = true;
   plat::screen::markChanged();
+  return TRUE;
+}
+
+BOOL SHInitDialog(PSHINITDLGINFO info) {
+  if (!info || !IsWindow(info->hDlg)) return FALSE;
+  if (!(info->dwMask & SHIDIM_FLAGS)) return TRUE;
+  const DWORD flags = info->dwFlags;
+  if (flags & (SHIDIF_SIZEDLGFULLSCREEN | SHIDIF_SIZEDLG | SHIDIF_FULLSCREENNOMENUBAR)) {
+    // The dialog fills the screen below the taskbar; it leaves the menu bar's strip free
+    // unless it brings its own (empty) menu bar or asks for none, then it draws that itself.
+    const int w = plat::screen::width(), h = plat::screen::height();
+    const bool ownBottom = flags & (SHIDIF_EMPTYMENU | SHIDIF_FULLSCREENNOMENUBAR);
+    const int bottom = ownBottom ? h : h - plat::kMenuBarHeight;
+    MoveWindow(info->hDlg, 0, plat::kTaskbarHeight, w, bottom - plat::kTaskbarHeight, TRUE);
+  }
+  plat::setDialogFlags(info->hDlg, flags);
   return TRUE;
 }

@@ -10,6 +10,7 @@
 #include "platform/host/faults.h"
 #include "platform/window/screen.h"
 #include "platform/host/settings.h"
+#include "platform/shell/chrome.h"
 #include "platform/shell/shell_internal.h"
 #include "platform/window/window_manager.h"
 
@@ -50,20 +51,19 @@ RECT buttonRect(HWND hwnd, size_t i, size_t n) {
 
 void paintBar(HWND hwnd, const MenuBarState& s) {
   PAINTSTRUCT ps;
-  HDC dc = BeginPaint(hwnd, &ps);
+  RECT c;
+  HDC dc = chrome::beginPaint(hwnd, ps, c);
   if (!dc) return;
-  RECT c{};
-  GetClientRect(hwnd, &c);
-  shell::fillRect(dc, c, shell::kBarColor);
-  const int lh = shell::lineHeight(dc);
+  chrome::fillRect(dc, c, chrome::kBarColor);
+  const int lh = chrome::lineHeight(dc);
   const size_t n = s.buttons.size();
   for (size_t i = 0; i < n; ++i) {
     const auto& b = s.buttons[i];
     const RECT r = buttonRect(hwnd, i, n);
-    if (i > 0) shell::fillRect(dc, RECT{r.left, r.top + 10, r.left + 1, r.bottom - 10}, shell::kGrayTextColor);
-    const COLORREF fg = (b.state & TBSTATE_ENABLED) ? shell::kBarTextColor : shell::kGrayTextColor;
-    shell::drawLine(dc, b.label.c_str(), r.left, (c.bottom - lh) / 2, r.right, true, fg,
-                    shell::kBarColor);
+    if (i > 0) chrome::fillRect(dc, RECT{r.left, r.top + 10, r.left + 1, r.bottom - 10}, chrome::kGrayTextColor);
+    const COLORREF fg = (b.state & TBSTATE_ENABLED) ? chrome::kBarTextColor : chrome::kGrayTextColor;
+    chrome::drawLine(dc, b.label.c_str(), r.left, (c.bottom - lh) / 2, r.right, true, fg,
+                    chrome::kBarColor);
   }
   EndPaint(hwnd, &ps);
 }

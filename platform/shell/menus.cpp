@@ -9,6 +9,7 @@
 // chosen command, so the menu is gone before the command is handled.
 #include "platform/window/screen.h"
 #include "platform/host/settings.h"
+#include "platform/shell/chrome.h"
 #include "platform/shell/shell_internal.h"
 #include "platform/window/window_manager.h"
 
@@ -164,39 +165,37 @@ void drawCheck(HDC hdc, int left, int top, int size, COLORREF color) {
   const int x2 = left + size - dot, y2 = top;
   for (int i = 0; i <= 8; ++i) {
     const int x = x0 + (x1 - x0) * i / 8, y = y0 + (y1 - y0) * i / 8;
-    shell::fillRect(hdc, RECT{x, y, x + dot, y + dot}, color);
+    chrome::fillRect(hdc, RECT{x, y, x + dot, y + dot}, color);
   }
   for (int i = 0; i <= 16; ++i) {
     const int x = x1 + (x2 - x1) * i / 16, y = y1 + (y2 - y1) * i / 16;
-    shell::fillRect(hdc, RECT{x, y, x + dot, y + dot}, color);
+    chrome::fillRect(hdc, RECT{x, y, x + dot, y + dot}, color);
   }
 }
 
 void paintPopup(HWND hwnd, PopupState& p) {
   PAINTSTRUCT ps;
-  HDC dc = BeginPaint(hwnd, &ps);
+  RECT client;
+  HDC dc = chrome::beginPaint(hwnd, ps, client);
   if (!dc) return;
-  RECT client{};
-  GetClientRect(hwnd, &client);
-  shell::fillRect(dc, client, RGB(0, 0, 0));
-  shell::fillRect(dc, RECT{1, 1, client.right - 1, client.bottom - 1}, RGB(255, 255, 255));
-  const int lh = shell::lineHeight(dc);
+  chrome::framedBox(dc, client);
+  const int lh = chrome::lineHeight(dc);
   const int checkSize = lh * 2 / 3;
   for (size_t i = 0; i < p.menu->items.size() && i < p.itemRects.size(); ++i) {
     const HMENU__::Item& item = p.menu->items[i];
     const RECT& r = p.itemRects[i];
     if (item.flags & MF_SEPARATOR) {
       const int y = (r.top + r.bottom) / 2;
-      shell::fillRect(dc, RECT{r.left + 6, y, r.right - 6, y + 1}, shell::kGrayTextColor);
+      chrome::fillRect(dc, RECT{r.left + 6, y, r.right - 6, y + 1}, chrome::kGrayTextColor);
       continue;
     }
     const bool lit = int(i) == p.highlight;
-    const COLORREF bg = lit ? shell::kHighlightColor : RGB(255, 255, 255);
+    const COLORREF bg = lit ? chrome::kHighlightColor : RGB(255, 255, 255);
     COLORREF fg = lit ? RGB(255, 255, 255) : RGB(0, 0, 0);
-    if (item.flags & MF_GRAYED) fg = shell::kGrayTextColor;
-    if (lit) shell::fillRect(dc, r, bg);
+    if (item.flags & MF_GRAYED) fg = chrome::kGrayTextColor;
+    if (lit) chrome::fillRect(dc, r, bg);
     if (item.flags & MF_CHECKED) drawCheck(dc, r.left + lh / 3, r.top + (r.bottom - r.top - checkSize) / 2, checkSize, fg);
-    shell::drawLine(dc, item.text.c_str(), r.left + lh + lh / 3, r.top + kItemPadding / 2,
+    chrome::drawLine(dc, item.text.c_str(), r.left + lh + lh / 3, r.top + kItemPadding / 2,
                     r.right - 4, false, fg, bg);
   }
   EndPaint(hwnd, &ps);
@@ -269,9 +268,9 @@ HWND openPopup(HMENU menu, HWND menuBar, HWND commandTarget) {
 
   // Measure with a scratch device context of the default font.
   HDC dc = GetDC(nullptr);
-  const int lh = lineHeight(dc);
+  const int lh = chrome::lineHeight(dc);
   int textW = 0;
-  for (const auto& item : menu->items) textW = std::max(textW, textWidth(dc, item.text.c_str()));
+  for (const auto& item : menu->items) textW = std::max(textW, chrome::textWidth(dc, item.text.c_str()));
   if (dc) ReleaseDC(nullptr, dc);
 
   const int itemH = lh + kItemPadding;

@@ -9,6 +9,7 @@
 #include "platform/window/screen.h"
 #include "platform/host/settings.h"
 #include "platform/shell/box_observer.h"
+#include "platform/shell/chrome.h"
 #include "platform/shell/shell_internal.h"
 #include "platform/window/window_manager.h"
 
@@ -48,7 +49,7 @@ std::vector<std::wstring> layoutLines(HDC dc, const std::wstring& text, int maxW
     while (!line.empty()) {
       // The longest prefix that fits, at least one character.
       size_t fit = line.size();
-      while (fit > 1 && shell::textWidth(dc, line.c_str(), int(fit)) > maxWidth) --fit;
+      while (fit > 1 && chrome::textWidth(dc, line.c_str(), int(fit)) > maxWidth) --fit;
       if (fit == line.size()) break;
       out.push_back(line.substr(0, fit));
       line.erase(0, fit);
@@ -62,26 +63,24 @@ std::vector<std::wstring> layoutLines(HDC dc, const std::wstring& text, int maxW
 
 void paintBox(HWND hwnd, const BoxState& s) {
   PAINTSTRUCT ps;
-  HDC dc = BeginPaint(hwnd, &ps);
+  RECT c;
+  HDC dc = chrome::beginPaint(hwnd, ps, c);
   if (!dc) return;
-  RECT c{};
-  GetClientRect(hwnd, &c);
-  shell::fillRect(dc, c, RGB(0, 0, 0));
-  shell::fillRect(dc, RECT{1, 1, c.right - 1, c.bottom - 1}, RGB(255, 255, 255));
-  shell::fillRect(dc, RECT{1, 1, c.right - 1, s.captionH}, shell::kTaskbarColor);
-  shell::drawLine(dc, s.caption.c_str(), kPad, (s.captionH - s.lineH) / 2, c.right - kPad, false,
-                  shell::kBarTextColor, shell::kTaskbarColor);
+  chrome::framedBox(dc, c);
+  chrome::fillRect(dc, RECT{1, 1, c.right - 1, s.captionH}, chrome::kTaskbarColor);
+  chrome::drawLine(dc, s.caption.c_str(), kPad, (s.captionH - s.lineH) / 2, c.right - kPad, false,
+                  chrome::kBarTextColor, chrome::kTaskbarColor);
   int y = s.captionH + kPad;
   for (const auto& line : s.lines) {
-    shell::drawLine(dc, line.c_str(), kPad, y, c.right - kPad, false, RGB(0, 0, 0),
+    chrome::drawLine(dc, line.c_str(), kPad, y, c.right - kPad, false, RGB(0, 0, 0),
                     RGB(255, 255, 255));
     y += s.lineH;
   }
   const RECT& ok = s.okRect;
-  shell::fillRect(dc, ok, RGB(0, 0, 0));
-  shell::fillRect(dc, RECT{ok.left + 1, ok.top + 1, ok.right - 1, ok.bottom - 1}, shell::kButtonColor);
-  shell::drawLine(dc, L"OK", ok.left, (ok.top + ok.bottom - s.lineH) / 2, ok.right, true,
-                  RGB(0, 0, 0), shell::kButtonColor);
+  chrome::fillRect(dc, ok, RGB(0, 0, 0));
+  chrome::fillRect(dc, RECT{ok.left + 1, ok.top + 1, ok.right - 1, ok.bottom - 1}, chrome::kButtonColor);
+  chrome::drawLine(dc, L"OK", ok.left, (ok.top + ok.bottom - s.lineH) / 2, ok.right, true,
+                  RGB(0, 0, 0), chrome::kButtonColor);
   EndPaint(hwnd, &ps);
 }
 
@@ -123,11 +122,11 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT) {
 
   const int sw = screen::width(), sh = screen::height();
   HDC dc = GetDC(nullptr);
-  const int lh = shell::lineHeight(dc);
+  const int lh = chrome::lineHeight(dc);
   const int maxBoxW = std::max(64, sw - 2 * kMargin);
   state->lines = layoutLines(dc, body, maxBoxW - 2 * kPad);
-  int widest = shell::textWidth(dc, state->caption.c_str());
-  for (const auto& line : state->lines) widest = std::max(widest, shell::textWidth(dc, line.c_str()));
+  int widest = chrome::textWidth(dc, state->caption.c_str());
+  for (const auto& line : state->lines) widest = std::max(widest, chrome::textWidth(dc, line.c_str()));
   if (dc) ReleaseDC(nullptr, dc);
 
   state->lineH = lh;

@@ -9,6 +9,7 @@
 #include "platform/window/screen.h"
 #include "platform/host/settings.h"
 #include "platform/shell/box_observer.h"
+#include "platform/shell/shell_internal.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -50,6 +51,7 @@ void reset() {
   // The shell and the screen hold window handles; they go before the windows.
   resetShell();
   resetScreen();
+  shell::installTaskbar();
   resetWindows();
   resetMessages();
   resetGdi();

@@ -1,6 +1,6 @@
-// Internal: the device screen (screen.cpp owns it). The taskbar at the top shows the foreground
-// window's title (and an OK button for a dialog that asks for one); below it the windows in
-// z-order; the menu bar at the bottom is a window like the others.
+// Internal: the device screen (screen.cpp owns it). The taskbar at the top (the shell's, given
+// through setTaskbar); below it the windows in z-order; the menu bar at the bottom is a window
+// like the others.
 #pragma once
 
 #include "platform/window/objects.h"
@@ -23,7 +23,16 @@ const Surface& lastFrame();
 // Screen size in device pixels.
 int width();
 int height();
-// Taps on the taskbar (its OK button) are handled here; true when the tap was taken.
+// The bar in the top kTaskbarHeight rows, above the windows: the shell's taskbar gives it
+// (shell/taskbar.cpp) when the platform starts. Without one those rows are black.
+struct Taskbar {
+  // The bar of that width as it looks now; changed says whether it differs from the last one.
+  const Surface& (*draw)(int width, bool& changed) = nullptr;
+  // A tap at (x, y) of the screen, before any window sees it: true when the bar took it.
+  bool (*tap)(int x, int y) = nullptr;
+};
+void setTaskbar(const Taskbar& bar);
+// A tap goes to the taskbar first; true when it took it.
 bool tapTaskbar(int x, int y);
 
 }  // namespace plat::screen
