@@ -1,7 +1,7 @@
 // The executable: a command without a window (cli/), or the platform's options and then the
 // application's WinMain.
 #include "cli/command_line.h"
-#include "platform/host/platform.h"
+#include "platform/entry/platform.h"
 #include "res/resource_ids.h"
 
 #include <cstdio>

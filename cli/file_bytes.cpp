@@ -1,7 +1,7 @@
 // Reading the files that the commands take in whole.
 #include "cli/file_bytes.h"
 
-#include "platform/files/regular_file.h"
+#include "platform/host/regular_file.h"
 
 bool ReadFileBytes(const std::string& path, std::string& out, std::string& error,
                    size_t limit) {

@@ -2,6 +2,7 @@
 // window is announced: the reply is always one of the protocol's four lines, and only a request
 // to find the announced names (or any) finds it.
 #include "platform/host/instance.h"
+#include "platform/window/objects.h"
 #include "platform/host/settings.h"
 #include "platform/testing/testing.h"
 #include "platform/win32.h"

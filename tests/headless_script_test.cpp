@@ -1,7 +1,7 @@
 // The headless script runner and the platform's main: script syntax, keys of a line arriving
 // together, waits that run timers on the virtual clock, shots, and the options.
 #include "platform/backends/headless.h"
-#include "platform/host/platform.h"
+#include "platform/entry/platform.h"
 #include "platform/host/settings.h"
 #include "platform/testing/testing.h"
 #include "tests/support/temp_folder.h"

@@ -17,7 +17,7 @@
 // fails instead of reaching memory.
 #include "platform/host/faults.h"
 #include "platform/files/paths.h"
-#include "platform/files/regular_file.h"
+#include "platform/host/regular_file.h"
 #include "platform/files/replace.h"
 #include "platform/host/settings.h"
 #include "platform/host/state_reset.h"

@@ -1,7 +1,7 @@
 // The system font's file, remembered between runs. See font_cache.h.
 #include "platform/gdi/font_cache.h"
 
-#include "platform/files/regular_file.h"
+#include "platform/host/regular_file.h"
 #include "platform/files/replace.h"
 #include "platform/host/user_folders.h"
 

@@ -1,6 +1,6 @@
 #include "platform/host/outputs.h"
 
-#include "platform/files/regular_file.h"
+#include "platform/host/regular_file.h"
 #include "platform/host/settings.h"
 
 #include <fcntl.h>

@@ -21,7 +21,7 @@
 #include "platform/host/faults.h"
 #include "platform/host/instance.h"
 #include "platform/window/message_loop.h"
-#include "platform/host/platform.h"
+#include "platform/host/report.h"
 #include "platform/window/screen.h"
 #include "platform/host/settings.h"
 #include "platform/host/state_reset.h"

@@ -4,7 +4,7 @@
 // The application itself takes no command line; these options belong to the platform. A bad
 // option or value, or a program folder that does not exist, is one line on standard error and
 // exit status 2 before anything starts.
-#include "platform/host/platform.h"
+#include "platform/entry/platform.h"
 
 #include "platform/backends/backend.h"
 #include "platform/backends/headless.h"
@@ -15,6 +15,7 @@
 #include "platform/host/instance.h"
 #include "platform/host/outputs.h"
 #include "platform/host/program_folder.h"
+#include "platform/host/report.h"
 #include "platform/host/settings.h"
 #include "platform/shell/icon_image.h"
 #include "platform/shell/shell_internal.h"
@@ -261,24 +262,4 @@ int PlatformMain(int argc, char** argv, const PlatformApp& app) {
   plat::instance::reset();
   plat::writeCallCounts();
   return status;
-}
-
-int plat::fail(const std::string& message) {
-  std::fprintf(stderr, "tavelko: %s\n", message.c_str());
-  return 2;
-}
-
-void plat::writeCallCounts() {
-  const std::string& path = settings().callCounts;
-  if (path.empty()) return;
-  std::FILE* f = outputs::open(path);
-  if (!f) {
-    std::fprintf(stderr, "tavelko: cannot write %s\n", path.c_str());
-    return;
-  }
-  for (int c = 0; c < int(faults::Call::Count); ++c) {
-    auto call = faults::Call(c);
-    std::fprintf(f, "%s %u\n", faults::name(call), faults::count(call));
-  }
-  std::fclose(f);
 }

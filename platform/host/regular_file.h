@@ -1,4 +1,4 @@
-// Internal: opening and reading the files the program takes in (books, limits, progress, side
+// Opening and reading the files the program takes in (books, limits, progress, side
 // files, word lists, the font cache, scripts) so that no kind of file can make it wait.
 //
 // The open never blocks: a FIFO without a writer or a device would otherwise hold the program

@@ -1,6 +1,6 @@
 // Opening and reading the files the program takes in without blocking on them. See
 // regular_file.h.
-#include "platform/files/regular_file.h"
+#include "platform/host/regular_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

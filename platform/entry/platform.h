@@ -1,10 +1,10 @@
-// The platform's entry: options, the backend, the module's resources, then WinMain.
+// The platform's entry, the top of its layers: options, the backend, the module's resources,
+// the taskbar, then WinMain. main() calls it.
 #pragma once
 
 #include "platform/win32.h"
 
 #include <cstddef>
-#include <string>
 
 typedef int(WINAPI* WinMainProc)(HINSTANCE, HINSTANCE, LPWSTR, int);
 
@@ -26,14 +26,3 @@ struct PlatformApp {
 // winMain's result, or 2 after a one-line error on standard error for a bad option, a missing
 // program folder or a backend that cannot start.
 int PlatformMain(int argc, char** argv, const PlatformApp& app);
-
-namespace plat {
-// Writes "tavelko: message" as one line on standard error and returns the exit status 2: the
-// one way the platform reports an option, start-up or script error.
-int fail(const std::string& message);
-
-// With --call-counts FILE: writes one line "CALL N" per faultable call (the names of
-// faults::name) with how often it was called. PlatformMain calls it when WinMain returns, and
-// the loop when the input ends. Does nothing without the option.
-void writeCallCounts();
-}  // namespace plat
