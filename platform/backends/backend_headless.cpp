@@ -9,6 +9,7 @@
 //
 // Script syntax: see headless.h. Errors name the script and the line, on one line.
 #include "platform/backends/headless.h"
+#include "platform/backends/key_names.h"
 #include "platform/backends/png.h"
 #include "platform/host/clock.h"
 #include "platform/host/outputs.h"
@@ -33,24 +34,14 @@ struct Command {
   std::string path;                // Shot
 };
 
-bool keyNamed(std::string word, InputEvent& e) {
-  for (auto& c : word) c = char(std::toupper(static_cast<unsigned char>(c)));
-  struct Key { const char* name; UINT vk; bool ctrl; };
-  static const Key keys[] = {
-      {"LEFT", VK_LEFT, false},   {"RIGHT", VK_RIGHT, false}, {"UP", VK_UP, false},
-      {"DOWN", VK_DOWN, false},   {"RETURN", VK_RETURN, false}, {"F1", VK_F1, false},
-      {"F2", VK_F2, false},       {"ESCAPE", VK_ESCAPE, false}, {"CTRL+A", 'A', true},
-      {"CTRL+Q", 'Q', true},
-  };
-  for (const auto& k : keys)
-    if (word == k.name) {
-      e = InputEvent{};
-      e.type = InputEvent::Key;
-      e.vk = k.vk;
-      e.ctrl = k.ctrl;
-      return true;
-    }
-  return false;
+bool keyNamed(const std::string& word, InputEvent& e) {
+  const KeyName* k = plat::keyNamed(word);
+  if (!k) return false;
+  e = InputEvent{};
+  e.type = InputEvent::Key;
+  e.vk = k->vk;
+  e.ctrl = k->ctrl;
+  return true;
 }
 
 bool parseInt(const std::string& s, int& out) {

@@ -17,6 +17,7 @@
 //
 // Sections: [state] [sending and posting] [timers] [taking messages] [input] [loops]
 #include "platform/backends/backend.h"
+#include "platform/backends/key_names.h"
 #include "platform/host/end_request.h"
 #include "platform/host/faults.h"
 #include "platform/host/instance.h"
@@ -364,14 +365,7 @@ bool closeForEndRequest() {
 // How an input event reads in the trace.
 std::string traceName(const InputEvent& e) {
   switch (e.type) {
-    case InputEvent::Key: {
-      static const std::pair<UINT, const char*> names[] = {
-          {VK_LEFT, "LEFT"},     {VK_RIGHT, "RIGHT"}, {VK_UP, "UP"}, {VK_DOWN, "DOWN"},
-          {VK_RETURN, "RETURN"}, {VK_F1, "F1"},       {VK_F2, "F2"}, {VK_ESCAPE, "ESCAPE"}};
-      for (const auto& [vk, name] : names)
-        if (e.vk == vk && !e.ctrl) return name;
-      return (e.ctrl ? "CTRL+" : "") + std::string(1, char(e.vk));
-    }
+    case InputEvent::Key: return keyName(e.vk, e.ctrl);
     case InputEvent::Page: return e.vk == VK_UP ? "PAGEUP" : "PAGEDOWN";
     case InputEvent::Tap: return "tap";
     case InputEvent::Close: return "close";
