@@ -114,13 +114,16 @@ Outcome FirstAnswer(Grade grade, const Model& model) {
                     grade, model, initial(Grade::Good), initial(Grade::Easy))};
 }
 
+// e^x, without the call for the x = 0 of an answer on the day of the last.
+double ExpOrOne(double x) { return x == 0 ? 1 : std::exp(x); }
+
 // An answer after others, with recall r: a miss lowers S (never raises it), a recall grows it,
 // Hard by a share of the growth and Easy by more. Products keep the order of the published
 // formulas so that their rounding matches.
 Outcome LaterAnswer(double s, double d, double r, Grade grade, const Model& model) {
   auto forgotten = [&] {
     const double lowered = Round8(std::clamp(
-        w[11] * std::pow(d, -w[12]) * (std::pow(s + 1, w[13]) - 1) * std::exp((1 - r) * w[14]),
+        w[11] * std::pow(d, -w[12]) * (std::pow(s + 1, w[13]) - 1) * ExpOrOne((1 - r) * w[14]),
         kMinStability, kMaxStability));
     return std::min(std::max(Round8(s), kMinStability), lowered);
   };
@@ -129,7 +132,9 @@ Outcome LaterAnswer(double s, double d, double r, Grade grade, const Model& mode
     const double again = forgotten();
     return {again, model.interval(again)};
   }
-  const double growth = K().expW8 * (11 - d) * std::pow(s, -w[9]) * (std::exp((1 - r) * w[10]) - 1);
+  // On the day of the last answer (r = 1) there is no growth.
+  const double growth =
+      r == 1 ? 0 : K().expW8 * (11 - d) * std::pow(s, -w[9]) * (std::exp((1 - r) * w[10]) - 1);
   auto recalled = [&](double factor) {
     return Round8(std::clamp(s * (1 + growth * factor), kMinStability, kMaxStability));
   };
