@@ -70,14 +70,17 @@ bool stillNamed(int dirFd, const char* name, int fd) {
 }
 
 // Opens the folder name in dirFd, not through a link, and locks it; -1 when it cannot be had
-// (another process holds it, it has gone, or it is another folder now).
-int lockSeeding(int dirFd, const char* name) {
+// (another process holds it, it has gone, or it is another folder now). On a file system without
+// locks it is opened unlocked when orUnlocked is set: a seeding goes on without the lock, and a
+// clean-up, which passes false, leaves such a folder alone.
+int lockSeeding(int dirFd, const char* name, bool orUnlocked) {
   const int fd = openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return -1;
   int locked;
   while ((locked = flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
   }
-  if (locked != 0 || !stillNamed(dirFd, name, fd)) {
+  const bool held = locked != 0 && (errno == EWOULDBLOCK || !orUnlocked);
+  if (held || !stillNamed(dirFd, name, fd)) {
     close(fd);
     return -1;
   }
@@ -95,7 +98,7 @@ void removeDeadSeedings(const std::string& parent) {
         fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
         st.st_uid != geteuid())
       continue;
-    const int fd = lockSeeding(dirFd, e->d_name);
+    const int fd = lockSeeding(dirFd, e->d_name, false);
     if (fd < 0) continue;  // a seeding under way
     std::error_code ec;
     fs::remove_all(parent + "/" + e->d_name, ec);  // held while it goes: no seeding can take it
@@ -112,7 +115,7 @@ bool makeSeeding(const std::string& parent, std::string& tmpl, int& fd, std::str
     tmpl = parent + "/" + kSeedingPrefix + "XXXXXX";
     if (!mkdtemp(tmpl.data())) break;  // mode 0700
     // Another start's clean-up may take a folder in the moment before it is locked.
-    fd = lockSeeding(dirFd, tmpl.c_str() + parent.size() + 1);
+    fd = lockSeeding(dirFd, tmpl.c_str() + parent.size() + 1, true);
     if (fd >= 0) {
       close(dirFd);
       return true;
