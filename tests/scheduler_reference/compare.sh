@@ -3,11 +3,13 @@
 # and compares our scheduler with it. Fails when the peer cannot be installed: a comparison that
 # did not run never passes.
 #
-# usage: compare.sh SCHEDULE_STATES INSTALL_DIR
+# usage: compare.sh SCHEDULE_STATES INSTALL_DIR [COMPARE_JS]
+# (COMPARE_JS: another comparison that takes the same two arguments; default compare.js here)
 set -euo pipefail
 states=$1
 install=$2
 here=$(cd "$(dirname "$0")" && pwd)
+compare=${3:-$here/compare.js}
 
 if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
   echo "node and npm are missing (tools/setup.sh installs them)" >&2
@@ -24,4 +26,4 @@ if ! cmp -s "$here/package-lock.json" "$install/installed.lock"; then
   fi
   cp "$here/package-lock.json" "$install/installed.lock"
 fi
-node "$here/compare.js" "$states" "$install"
+node "$compare" "$states" "$install"
