@@ -2,11 +2,13 @@
 // states take it.
 #include "cli/anki_import.h"
 
+#include "books/book_encoding.h"
 #include "cli/book_writer.h"
 #include "platform/host/utf8.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <map>
 #include <unordered_map>
 
@@ -108,6 +110,10 @@ AnkiImport ConvertAnkiCollection(const AnkiCollection& collection, const std::st
     i = j;
   }
 
+  // The books are made in UTF-8, then put in the code page when it holds all their words.
+  BookEncoder utf8(CP_UTF8);
+  ImportOptions utf8Options = options;
+  utf8Options.codePage = CP_UTF8;
   int64_t lastNote = 0;
   bool lastNoteSkipped = false, lastNoteText = true;
   AnkiWord word;
@@ -154,9 +160,24 @@ AnkiImport ConvertAnkiCollection(const AnkiCollection& collection, const std::st
     fields.push_back(word.answer);
     for (std::string& e : word.explanation) fields.push_back(std::move(e));
     std::string what;
-    if (!AppendBookWord(fields, options, encoder, book.bytes, what)) {
+    const size_t lineStart = book.bytes.size();
+    if (!AppendBookWord(fields, utf8Options, utf8, book.bytes, what)) {
       leaveOut(what);
       continue;
+    }
+    uint32_t missing = 0;
+    size_t measured = 0;
+    encoder.startLine();
+    if (!book.utf8 && options.codePage != CP_UTF8 &&
+        !encoder.add(std::string_view(book.bytes).substr(lineStart), nullptr, &measured, &missing)) {
+      book.utf8 = true;
+      std::string shown;
+      plat::appendUtf8(shown, missing);
+      char code[16];
+      std::snprintf(code, sizeof code, "U+%04X", unsigned(missing));
+      out.problems.push_back(cardLabel(card) + ": \"" + shown + "\" (" + code +
+                             ") is not in code page " + std::to_string(options.codePage) +
+                             ": the book is written in UTF-8");
     }
     if (!what.empty()) out.problems.push_back(cardLabel(card) + ": " + what);
     ++book.words;
@@ -167,6 +188,17 @@ AnkiImport ConvertAnkiCollection(const AnkiCollection& collection, const std::st
       keepHistory(collection.reviews.data() + h->second.first,
                   collection.reviews.data() + h->second.second, size_t(&book - out.books.data()),
                   q, a, out);
+    }
+  }
+  for (AnkiBook& book : out.books) {
+    if (book.utf8) {
+      book.bytes.insert(0, kUtf8Mark, kUtf8MarkLength);
+    } else if (options.codePage != CP_UTF8) {
+      std::string encoded;
+      encoded.reserve(book.bytes.size());
+      encoder.startLine();
+      encoder.add(book.bytes, &encoded, nullptr, nullptr);  // every line was found to fit
+      book.bytes = std::move(encoded);
     }
   }
   return out;

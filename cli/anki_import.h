@@ -14,9 +14,10 @@
 
 struct AnkiBook {
   std::string name;   // the file's name without ".txt": "Deck - Sub", or the package's name
-  std::string bytes;  // in the code page, one word a line
+  std::string bytes;  // one word a line: in the code page, or UTF-8 with a byte-order mark
   size_t words = 0;
   size_t leftOut = 0;  // cards left out
+  bool utf8 = false;   // the code page could not hold every word: the book is UTF-8
 };
 
 // An answer of the history, for the review log: the word as its book holds it (UTF-8, commas
@@ -39,8 +40,9 @@ struct AnkiImport {
 
 // The books of a collection: one per deck its cards are in ("A::B" is the book "A - B"), or one
 // named packageName when all are in one deck. Each card is a word (AnkiCardWord) in the order of
-// its note and ordinal; a card without a question, or that the code page cannot hold, is left
-// out and reported. The history of each card imported follows it, from its last reset, without
+// its note and ordinal; a card without a question is left out and reported. A book whose words
+// the code page cannot all hold is written in UTF-8 with a byte-order mark instead (and the first
+// card that did not fit is reported), as the text imports keep every word. The history of each card imported follows it, from its last reset, without
 // manual and rescheduled rows or rows without a grade.
 AnkiImport ConvertAnkiCollection(const AnkiCollection& collection, const std::string& packageName,
                                  const ImportOptions& options, BookEncoder& encoder);
@@ -48,11 +50,12 @@ AnkiImport ConvertAnkiCollection(const AnkiCollection& collection, const std::st
 // A file name that is a deck package's (.apkg, .colpkg, in any case).
 bool IsAnkiPackageName(std::string_view path);
 
-// tavelko import of the package at file into args.programFolder, its books named after its decks
-// (or name): writes each book (an existing one only with --force), then, unless --no-history,
-// appends the history of the books written to the review log; prints what it made and what it
-// left out. False when the package could not be read, a book or the log could not be written,
+// tavelko import of the package at file (shown: its name as the reports show it) into
+// args.programFolder, its books named after its decks (or name): writes each book (an existing
+// one only with --force), then, unless --no-history, appends the history of the books written to
+// the review log; prints what it made and what it left out. False when the package could not be read, a book or the log could not be written,
 // or it held no word.
 struct CommandArgs;
-bool ImportAnkiPackage(const std::string& file, const std::string& name, const CommandArgs& args,
-                       const Limits& limits, const ImportOptions& options, BookEncoder& encoder);
+bool ImportAnkiPackage(const std::string& file, const std::string& shown, const std::string& name,
+                       const CommandArgs& args, const Limits& limits, const ImportOptions& options,
+                       BookEncoder& encoder);

@@ -1,8 +1,8 @@
 // tavelko import of a deck package: read it, write its books, say what it gave.
 //
 // Problems go to standard error ("deck.apkg: card N (note M): what"), what was made to standard
-// output: a line per book ("NAME.txt: N words, M cards left out"), then what was left out of the
-// package as a whole (sounds, images, image-occlusion notes).
+// output: a line per book ("NAME.txt: N words[, M cards left out][, UTF-8]"), then what was left
+// out of the package as a whole (sounds, images, image-occlusion notes), then the history added.
 #include "cli/anki_history.h"
 #include "cli/anki_import.h"
 #include "cli/book_writer.h"
@@ -19,9 +19,10 @@ std::string plural(size_t n, const char* one, const char* many) {
 
 }  // namespace
 
-bool ImportAnkiPackage(const std::string& file, const std::string& name, const CommandArgs& args,
-                       const Limits& limits, const ImportOptions& options, BookEncoder& encoder) {
-  const char* f = file.c_str();
+bool ImportAnkiPackage(const std::string& file, const std::string& shown, const std::string& name,
+                       const CommandArgs& args, const Limits& limits, const ImportOptions& options,
+                       BookEncoder& encoder) {
+  const char* f = shown.c_str();
   const std::string& folder = args.programFolder;
   AnkiCollection collection;
   std::string error;
@@ -54,8 +55,10 @@ bool ImportAnkiPackage(const std::string& file, const std::string& name, const C
       continue;
     }
     for (const std::string& line : listing) std::fprintf(stderr, "%s\n", line.c_str());
-    std::printf("%s: %s, %s left out\n", fileName.c_str(), plural(book.words, "word", "words").c_str(),
-                plural(book.leftOut, "card", "cards").c_str());
+    std::string summary = fileName + ": " + plural(book.words, "word", "words");
+    if (book.leftOut > 0) summary += ", " + plural(book.leftOut, "card", "cards") + " left out";
+    if (book.utf8) summary += ", UTF-8";
+    std::printf("%s\n", summary.c_str());
     bookWritten[size_t(&book - result.books.data())] = true;
     ++written;
   }

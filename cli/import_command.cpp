@@ -68,7 +68,7 @@ bool ImportFile(const std::string& file, const CommandArgs& args, const Limits& 
     return false;
   }
   if (IsAnkiPackageName(file))
-    return ImportAnkiPackage(file, name, args, limits, options, encoder);
+    return ImportAnkiPackage(file, shown, name, args, limits, options, encoder);
   const std::string book = name + ".txt";
   const std::string target = args.programFolder + "/" + book;
   std::string error;

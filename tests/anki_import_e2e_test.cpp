@@ -43,8 +43,8 @@ TEST_F(AnkiImport, APackageOfTwoDecksGivesTwoBooksInTheCodePage) {
   const ProgramRun r = runCommand({"import", "--dir", books, folder + "/words.apkg"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, "Words - Animals.txt: 2 words, 0 cards left out\n"
-                   "Words - Food.txt: 1 word, 0 cards left out\n" +
+  EXPECT_EQ(r.out, "Words - Animals.txt: 2 words\n"
+                   "Words - Food.txt: 1 word\n" +
                        folder + "/words.apkg: 1 sound and 1 image left out\n");
   EXPECT_EQ(read("books/Words - Animals.txt"), toShiftJis("dog,犬,\n犬,dog,\n"));
   EXPECT_EQ(read("books/Words - Food.txt"), toShiftJis("rice,ご飯,\n"));
@@ -107,11 +107,12 @@ TEST_F(AnkiImport, PackagesOfOtherWritersGiveTheirBooksByteForByte) {
   const Made made[] = {
       {"capitals.apkg",
        data + "capitals.apkg: card 1798181771259 (note 1798181771259): \"í\" (U+00ED) is not in "
-              "code page 932, left out\n",
-       "capitals.txt: 3 words, 1 card left out\n" + data + "capitals.apkg: 1 sound and 1 image left out\n",
-       {{"capitals.txt", "France,Paris,\nJapan,東京,\nSpain， capital,Madrid,\n"}}},
+              "code page 932: the book is written in UTF-8\n",
+       "capitals.txt: 4 words, UTF-8\n" + data + "capitals.apkg: 1 sound and 1 image left out\n",
+       {{"capitals.txt", "\xEF\xBB\xBF" "France,Paris,\nJapan,東京,\nSpain， capital,Madrid,\n"
+                         "Peru,Lima Rímac valley,\n"}}},
       {"words.apkg", "",
-       "Words - Sentences.txt: 3 words, 0 cards left out\nWords - Verbs.txt: 4 words, 0 cards left out\n",
+       "Words - Sentences.txt: 3 words\nWords - Verbs.txt: 4 words\n",
        {{"Words - Sentences.txt", "[...]が魚を食べる,猫,猫が魚を食べる neko\n猫が[food]を食べる,魚,猫が魚を食べる neko\n"
                                   "[...] and [...],Tokyo / Kyoto,Tokyo and Kyoto\n"},
         {"Words - Verbs.txt", "taberu,食べる,\n食べる,taberu,\nnomu,飲む (のむ),\n飲む (のむ),nomu,\n"}}},
@@ -127,7 +128,8 @@ TEST_F(AnkiImport, PackagesOfOtherWritersGiveTheirBooksByteForByte) {
     std::vector<std::string> names;
     for (const auto& [name, text] : m.books) {
       names.push_back(name);
-      EXPECT_EQ(read("books/" + name), toShiftJis(text)) << name;
+      EXPECT_EQ(read("books/" + name), text.starts_with("\xEF\xBB\xBF") ? text : toShiftJis(text))
+          << name;
     }
     EXPECT_EQ(booksThere(), names);
   }

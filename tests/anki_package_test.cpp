@@ -160,7 +160,7 @@ TEST_F(AnkiPackages, ImageOcclusionNotesAreSkippedAndCounted) {
   EXPECT_EQ(r.media.images, 0u);  // the skipped note's are not counted
 }
 
-TEST_F(AnkiPackages, CardsWithoutAQuestionAreLeftOutAndReported) {
+TEST_F(AnkiPackages, CardsWithoutAQuestionAreLeftOutAndABookKeepsEveryOtherWord) {
   FakePackage p = Sample(2);
   p.notes[0].fields[0] = "<img src=\"only.png\">";
   p.notes.push_back({1003, 10, {"😀", "x"}});
@@ -175,11 +175,17 @@ TEST_F(AnkiPackages, CardsWithoutAQuestionAreLeftOutAndReported) {
   const AnkiImport r = ConvertAnkiCollection(c, "deck", {"", 932, 0}, sjis);
   EXPECT_EQ(r.problems, (std::vector<std::string>{
                             "card 2000 (note 1000): no question (an image or a sound only), left out",
-                            "card 2005 (note 1003): \"😀\" (U+1F600) is not in code page 932, left out",
+                            "card 2005 (note 1003): \"😀\" (U+1F600) is not in code page 932: the book is written in UTF-8",
                             "card 2007 (note 1004): its note's text is not UTF-8, left out",
                             "card 2006 (note 1999): its note is not in the package, left out"}));
-  EXPECT_EQ(r.books[1].leftOut, 4u);
-  EXPECT_EQ(r.books[1].words, 2u);
+  EXPECT_EQ(r.books[1].leftOut, 3u);
+  EXPECT_EQ(r.books[1].words, 3u);
+  // The book keeps every word, in UTF-8 with a byte-order mark; the other is in the code page.
+  EXPECT_TRUE(r.books[1].utf8);
+  EXPECT_EQ(r.books[1].bytes.substr(0, 3), "\xEF\xBB\xBF");
+  EXPECT_NE(r.books[1].bytes.find("😀,x,\n"), std::string::npos);
+  EXPECT_FALSE(r.books[0].utf8);
+  EXPECT_EQ(r.books[0].bytes, "inu,\x8C\xA2\x81\x43 \x82\xA2\x82\xCA,\n\x8C\xA2\x81\x43 \x82\xA2\x82\xCA,inu,\n");
   for (const AnkiAnswer& a : r.history) EXPECT_NE(a.question, "");  // none of the card left out
 }
 
