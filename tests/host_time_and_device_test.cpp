@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -143,10 +144,19 @@ TEST_F(DeviceIdTest, AnUnusableFileGivesOneLineAndAStableStandIn) {
        "is a link"},
       {"garbage", [](const std::string& f, const std::string&) { std::ofstream(f) << "../../x\n"; },
        "holds no device id"},
+      {"a FIFO", [](const std::string& f, const std::string&) { mkfifo(f.c_str(), 0600); },
+       "is not a file"},
+      {"another user's file",
+       [](const std::string& f, const std::string&) {
+         std::ofstream(f) << "0123456789abcdef\n";
+         (void)!chown(f.c_str(), 65534, 65534);
+       },
+       "belongs to another user"},
   };
   std::string standIn;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    if (std::string(c.what) == "another user's file" && geteuid() != 0) continue;  // root only
     fs::remove_all(file);
     c.make(file, state);
     plat::testing::reset();
@@ -165,6 +175,34 @@ TEST_F(DeviceIdTest, AnUnusableFileGivesOneLineAndAStableStandIn) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   }
   EXPECT_EQ(Read(state + "/elsewhere"), "0123456789abcdef\n");
+}
+
+// A state folder that others may write in could hand this computer an id of their choice.
+TEST_F(DeviceIdTest, AStateFolderNotTheUsersOwnIsNotUsed) {
+  const std::string folder = state + "/tavelko", others = state + "/others";
+  const struct {
+    const char* what;
+    mode_t mode;
+    bool link;
+  } cases[] = {{"open to everyone", 0777, false}, {"writable by the group", 0770, false},
+               {"a link to another's open folder", 0777, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder);
+    fs::remove_all(others);
+    const std::string made = c.link ? others : folder;
+    fs::create_directories(made);
+    std::ofstream(made + "/device") << "0123456789abcdef\n";
+    ASSERT_EQ(chmod(made.c_str(), c.mode), 0);
+    if (c.link) fs::create_directory_symlink(others, folder);
+    plat::testing::reset();
+    testing::internal::CaptureStderr();
+    const std::string id = ComputerName();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(folder + " is not yours alone"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1);
+    EXPECT_NE(id, "0123456789abcdef");
+  }
 }
 
 }  // namespace

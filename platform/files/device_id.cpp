@@ -3,11 +3,12 @@
 //
 // The id is 16 random hexadecimal digits, made once and kept in $XDG_STATE_HOME/tavelko/device
 // (~/.local/state/tavelko/device), outside the program folder that is shared. The file is read
-// only when it is a regular file (never through a link) holding an id; a new one is written so
-// that of two starts at once one id wins and both use it. When the file cannot be had (a folder
-// or a link there, garbage in it, no state folder), one line on standard error says so and an id
-// worked out from the machine's id stands in: stable on this computer, so answers keep going to
-// one file, and never one of another computer.
+// only when it is a regular file of the user's (never through a link) holding an id, in a folder
+// that is the user's own (owned, not writable by others); a new one is written so that of two
+// starts at once one id wins and both use it. When the file cannot be had (a folder or a link
+// there, garbage in it, no state folder, a state folder others can write), one line on standard
+// error says so and an id worked out from the machine's id stands in: stable on this computer,
+// so answers keep going to one file, and never one of another computer.
 #include "platform/files/replace.h"
 #include "platform/host/state_reset.h"
 #include "platform/host/user_folders.h"
@@ -69,6 +70,8 @@ bool readId(const std::string& path, std::string& id, std::string& why) {
     why = "is a folder";
   } else if (!S_ISREG(st.st_mode)) {
     why = "is not a file";
+  } else if (st.st_uid != geteuid()) {
+    why = "belongs to another user";
   } else {
     n = read(fd, buf, sizeof buf);
     if (n < 0) why = std::strerror(errno);
@@ -128,9 +131,15 @@ const std::string& currentId() {
   if (!state.empty()) {
     const std::string folder = state + "/tavelko";
     const std::string path = folder + "/device";
-    if (readId(path, d.id, why)) return d.id;
-    if (why.empty() && makeId(folder, path, d.id, why)) return d.id;
-    why = path + " " + why;
+    // An id that others can write would send this computer's answers to a file of their choice.
+    struct stat st{};
+    if (stat(folder.c_str(), &st) == 0 && !isOwnFolder(folder)) {
+      why = folder + " is not yours alone (another user owns it, or others may write in it)";
+    } else {
+      if (readId(path, d.id, why)) return d.id;
+      if (why.empty() && makeId(folder, path, d.id, why)) return d.id;
+      why = path + " " + why;
+    }
   } else {
     why = "the device id " + why;
   }
