@@ -20,7 +20,13 @@ constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 // iconv has no converter); out then holds the text before it.
 bool toUtf8(const std::string& from, std::string_view in, std::string& out) {
   out.clear();
-  return plat::Iconv("UTF-8", from.c_str()).append(in, out);
+  const bool converted = plat::Iconv("UTF-8", from.c_str()).append(in, out);
+  // glibc's UTF-8 takes sequences beyond U+10FFFF (when the detector says UTF-8 of text that is
+  // not): only strict UTF-8 is text.
+  const size_t valid = plat::validUtf8Prefix(out);
+  if (valid == out.size()) return converted;
+  out.resize(valid);
+  return false;
 }
 
 // Reads text (bytes in from) as UTF-8 into text; on failure the line where it stopped.
@@ -121,7 +127,8 @@ bool DecodeWordList(std::string& text, const std::string& from, std::string* enc
     text.erase(0, mark);
     if (name == "UTF-8") {
       // A list named UTF-8 may still carry its mark.
-      if (std::string_view(text).starts_with(kUtf8Mark)) text.erase(0, kUtf8Mark.size());
+      if (mark == 0 && std::string_view(text).starts_with(kUtf8Mark))
+        text.erase(0, kUtf8Mark.size());
       const size_t valid = ValidUtf8Prefix(text);
       if (valid == text.size()) return true;
       failure.line = 1 + CountLineBreaks(std::string_view(text).substr(0, valid));
