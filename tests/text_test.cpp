@@ -288,4 +288,23 @@ TEST_F(RealFontTest, MissingCharacterIsAVisibleBox) {
   EXPECT_EQ(surf().runs[0].text, L"\xE000");
 }
 
+// Hangul, which the Japanese face lacks, is drawn from a face that has it (the set-up installs
+// one): ink in its cell, not the missing box, and an advance of its own.
+TEST_F(RealFontTest, ACharacterTheJapaneseFaceLacksComesFromAFallbackFace) {
+  plat::Font& f = plat::fontOf(dc->font);
+  ASSERT_FALSE(f.isFixed());
+  ASSERT_TRUE(f.hasGlyph(0xC0AC));  // 사
+  SIZE sz{};
+  ASSERT_TRUE(GetTextExtentExPointW(dc, L"\xC0AC", 1, 0, nullptr, nullptr, &sz));
+  EXPECT_GT(sz.cx, f.pixelSize() / 2);
+  SetBkColor(dc, RGB(255, 255, 255));
+  SetTextColor(dc, RGB(0, 0, 0));
+  draw(L"\xC0AC", RECT{0, 0, W, H}, 0);
+  int dark = 0;
+  for (int y = 0; y < f.height(); ++y)
+    for (int x = 0; x < sz.cx; ++x) dark += (px(x, y) & 0xFF) < 64;
+  EXPECT_GT(dark, 20);
+  EXPECT_EQ(px(1, f.height() / 2), kWhite) << "an outlined box, not the character";
+}
+
 }  // namespace

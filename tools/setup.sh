@@ -8,7 +8,7 @@ TAVELKO_PACKAGES=(
   libsdl2-dev libfreetype-dev libfontconfig-dev libpng-dev zlib1g-dev libuchardet-dev
   libzip-dev libzstd-dev libsqlite3-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-vlgothic fonts-ipafont-gothic fonts-dejavu-core
+  fonts-vlgothic fonts-ipafont-gothic fonts-dejavu-core fonts-nanum
   clang libclang-rt-14-dev
   xvfb xdotool x11-utils imagemagick openbox
   desktop-file-utils appstream dpkg-dev man-db groff-base file

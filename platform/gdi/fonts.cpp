@@ -57,7 +57,11 @@ struct FontFile {
   X(patternGetCharSet, FcPatternGetCharSet) \
   X(charSetHasChar, FcCharSetHasChar)       \
   X(patternGetString, FcPatternGetString)   \
-  X(patternGetInteger, FcPatternGetInteger)
+  X(patternGetInteger, FcPatternGetInteger) \
+  X(charSetCreate, FcCharSetCreate)         \
+  X(charSetAddChar, FcCharSetAddChar)       \
+  X(charSetDestroy, FcCharSetDestroy)       \
+  X(patternAddCharSet, FcPatternAddCharSet)
 
 // fontconfig, loaded only when the font cache has no answer: a start that finds the font in
 // the cache loads neither the library nor its configuration. Null when it cannot be loaded.
@@ -129,6 +133,34 @@ FontFile findJapaneseFont() {
     }
   }
   fc.patternDestroy(pat);
+  return found;
+}
+
+// A sans-serif font that has u (the Hangul of a Korean book, which a Japanese font lacks), for
+// the characters the Japanese font cannot draw. Empty path when there is none.
+FontFile findFontWith(uint32_t u) {
+  FontFile found;
+  const Fontconfig* loaded = fontconfig();
+  if (!loaded) return found;
+  const Fontconfig& fc = *loaded;
+  FcPattern* pat = fc.patternCreate();
+  FcCharSet* chars = fc.charSetCreate();
+  if (pat && chars && fc.charSetAddChar(chars, FcChar32(u)) &&
+      fc.patternAddCharSet(pat, FC_CHARSET, chars)) {
+    fc.patternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
+    fc.configSubstitute(nullptr, pat, FcMatchPattern);
+    fc.defaultSubstitute(pat);
+    FcResult result;
+    if (FcPattern* match = fc.fontMatch(nullptr, pat, &result)) {
+      FcCharSet* has = nullptr;
+      if (fc.patternGetCharSet(match, FC_CHARSET, 0, &has) == FcResultMatch && has &&
+          fc.charSetHasChar(has, FcChar32(u)))
+        fileOf(fc, match, found);
+      fc.patternDestroy(match);
+    }
+  }
+  if (chars) fc.charSetDestroy(chars);
+  if (pat) fc.patternDestroy(pat);
   return found;
 }
 
@@ -245,16 +277,39 @@ Font& Font::fixed(int pixelSize) {
 
 bool Font::hasGlyph(wchar_t c) {
   if (fixed_) return true;
-  return FT_Get_Char_Index(face_->face, FT_ULong(uint32_t(c))) != 0;
+  return faceFor(uint32_t(c)) != nullptr;
+}
+
+void* Font::faceFor(uint32_t u) {
+  if (fixed_) return nullptr;
+  if (FT_Get_Char_Index(face_->face, FT_ULong(u)) != 0) return face_->face;
+  for (const auto& f : fallbacks_)
+    if (FT_Get_Char_Index(f->face, FT_ULong(u)) != 0) return f->face;
+  // A few fallback faces at most (one per script a book brings), each asked for once.
+  constexpr size_t kMostFallbacks = 4;
+  if (u > 0x10FFFF || isControl(u) || fallbacks_.size() >= kMostFallbacks || noFace_.count(u))
+    return nullptr;
+  const FontFile file = findFontWith(u);
+  auto face = std::make_unique<Face>();
+  if (!file.path.empty() && file.path != file_ &&
+      FT_New_Face(library(), file.path.c_str(), file.index, &face->face) == 0 &&
+      FT_Set_Pixel_Sizes(face->face, 0, FT_UInt(pixelSize_)) == 0 &&
+      FT_Get_Char_Index(face->face, FT_ULong(u)) != 0) {
+    fallbacks_.push_back(std::move(face));
+    return fallbacks_.back()->face;
+  }
+  noFace_.insert(u);
+  return nullptr;
 }
 
 int Font::computeAdvance(uint32_t u) {
   int half = std::max(1, pixelSize_ / 2);
   if (fixed_) return isHalfWidth(wchar_t(u)) ? half : pixelSize_;
-  FT_UInt index = FT_Get_Char_Index(face_->face, FT_ULong(u));
-  if (index == 0 || FT_Load_Glyph(face_->face, index, kLoadFlags) != 0)
+  FT_Face face = static_cast<FT_Face>(faceFor(u));
+  FT_UInt index = face ? FT_Get_Char_Index(face, FT_ULong(u)) : 0;
+  if (index == 0 || FT_Load_Glyph(face, index, kLoadFlags) != 0)
     return isHalfWidth(wchar_t(u)) ? half : pixelSize_;  // the width of the missing box
-  return std::clamp(round26_6(face_->face->glyph->advance.x), 0, 0x7FFF);
+  return std::clamp(round26_6(face->glyph->advance.x), 0, 0x7FFF);
 }
 
 int Font::slowAdvance(uint32_t u) {
@@ -302,7 +357,8 @@ const Glyph& Font::sharedBox(uint32_t u, bool filled) {
 }
 
 Glyph Font::render(uint32_t u) {
-  FT_Face face = face_->face;
+  FT_Face face = static_cast<FT_Face>(faceFor(u));
+  if (!face) return box(advance(wchar_t(u)), false);
   FT_UInt index = FT_Get_Char_Index(face, FT_ULong(u));
   if (FT_Load_Glyph(face, index, kLoadFlags) != 0 ||
       FT_Render_Glyph(face->glyph, FT_RENDER_MODE_LIGHT) != 0)
@@ -329,7 +385,7 @@ const Glyph& Font::glyph(wchar_t c) {
   if (fixed_) return sharedBox(u, true);
   if (auto it = glyphs_.find(u); it != glyphs_.end()) return *it->second;
   if (!hasGlyph(c)) return sharedBox(u, false);
-  // Only characters of the face are cached, so the cache is bounded by its glyph count.
+  // Only characters of the faces are cached, so the cache is bounded by their glyph count.
   return *glyphs_.emplace(u, std::make_unique<Glyph>(render(u))).first->second;
 }
 

@@ -12,7 +12,9 @@
 // string costs one look-up per character. Glyph bitmaps are cached as well. Fonts live for the
 // whole process (they are stock objects); nothing here is freed by resetGdi.
 //
-// A character the font lacks is drawn as an outlined box of a half- or full-width advance.
+// A character the Japanese face lacks (the Hangul of a Korean book) is drawn from a fallback
+// face that fontconfig finds for it, looked for only when such a character is first measured or
+// drawn; one that no installed face has is an outlined box of a half- or full-width advance.
 // When no Japanese font can be found or loaded, the fixed-metrics font stands in for it (with a
 // note on standard error), so text is never lost.
 #pragma once
@@ -23,6 +25,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace plat {
@@ -82,6 +85,9 @@ class Font {
   struct Face;
   Font(bool fixed, int pixelSize);
   int slowAdvance(uint32_t u);
+  // The FreeType face that draws u: the font's own, else a fallback face that has it (found
+  // through fontconfig on the first character the font lacks); null when none does.
+  void* faceFor(uint32_t u);
   int computeAdvance(uint32_t u);
   Glyph render(uint32_t u);
   Glyph box(int width, bool filled) const;
@@ -92,6 +98,8 @@ class Font {
   int ascent_ = 0, descent_ = 0, maxAdvance_ = 0;
   std::string file_;
   std::unique_ptr<Face> face_;                          // FreeType face, system font only
+  std::vector<std::unique_ptr<Face>> fallbacks_;        // faces for what face_ lacks (Hangul)
+  std::unordered_set<uint32_t> noFace_;                 // characters no face of the system has
   std::unique_ptr<int16_t[]> bmpAdvances_;              // -1: not measured yet
   std::unordered_map<uint32_t, int> otherAdvances_;     // beyond the BMP
   std::unordered_map<uint32_t, std::unique_ptr<Glyph>> glyphs_;  // the face's own glyphs
