@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -10,6 +11,7 @@ namespace {
 struct BookText {
   uint32_t start;  // offset in wordData of the book's first byte of text
   UINT codePage;
+  std::wstring name;  // its file name
 };
 
 // The books of the current load, in the order read (so by start). Beside wordData, it lives
@@ -17,6 +19,7 @@ struct BookText {
 std::vector<BookText> books;
 bool firstBlockPending = false;
 uint32_t pendingStart = 0;
+std::wstring pendingName;
 
 // The length of a valid start of a UTF-8 sequence that the end of the block cuts off: a lead
 // byte and fewer continuation bytes than it announces; 0 when the block ends with a whole
@@ -52,9 +55,10 @@ void ForgetBookEncodings() {
   firstBlockPending = false;
 }
 
-void BeginBookText(uint32_t textStart) {
+void BeginBookText(uint32_t textStart, const WCHAR* name) {
   firstBlockPending = true;
   pendingStart = textStart;
+  pendingName = name ? name : L"";
 }
 
 uint32_t TakeFirstBlock(const uint8_t* block, size_t n, bool more) {
@@ -63,12 +67,27 @@ uint32_t TakeFirstBlock(const uint8_t* block, size_t n, bool more) {
   const BookEncoding e = DecideBookEncoding(block, n, more);
   // A book whose text starts where the one before it did (that one was empty) replaces it.
   if (!books.empty() && books.back().start == pendingStart) books.pop_back();
-  books.push_back({pendingStart, e.codePage});
+  books.push_back({pendingStart, e.codePage, std::move(pendingName)});
   return e.markLength;
 }
 
-UINT CodePageAt(uint32_t offset) {
+namespace {
+
+// The book whose text holds offset; null when none was recorded.
+const BookText* BookAt(uint32_t offset) {
   const auto after = std::upper_bound(books.begin(), books.end(), offset,
                                       [](uint32_t o, const BookText& b) { return o < b.start; });
-  return after == books.begin() ? UINT(CP_ACP) : std::prev(after)->codePage;
+  return after == books.begin() ? nullptr : &*std::prev(after);
+}
+
+}  // namespace
+
+UINT CodePageAt(uint32_t offset) {
+  const BookText* b = BookAt(offset);
+  return b ? b->codePage : UINT(CP_ACP);
+}
+
+const WCHAR* BookNameAt(uint32_t offset) {
+  const BookText* b = BookAt(offset);
+  return b ? b->name.c_str() : L"";
 }

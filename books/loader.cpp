@@ -154,7 +154,7 @@ void OpenNext(HWND hwnd) {
       return Abort(2);
     }
     job.bookLeft = size;
-    BeginBookText(job.textLen);
+    BeginBookText(job.textLen, appContext.bookNames + size_t(slot) * size_t(appContext.bnlen));
     appContext.loadStep = LOAD_READ;
     return;
   }

@@ -3,6 +3,7 @@
 
 #include "drill/book_names_file.h"
 #include "drill/missed_words.h"
+#include "drill/review_writer.h"
 
 void LoadSideFiles() {
   LoadMissedWords();  // before the listing, while the record is as it was read
@@ -10,12 +11,17 @@ void LoadSideFiles() {
 }
 
 void SaveSideFiles() {
+  CloseReviewLog();  // the answers first: they are the learner's history
   SaveMissedWords();
   SaveBookNames();
 }
 
-void ReleaseSideFiles() { ReleaseMissedWords(); }
+void ReleaseSideFiles() {
+  ReleaseMissedWords();
+  ReleaseReviewLog();
+}
 
 void RecordAnswer(bool known) {
+  AppendReview(known);
   if (!known) RecordMissedWord();
 }

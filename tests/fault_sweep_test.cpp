@@ -7,6 +7,7 @@
 // 0, show only a specified message with the codes of its call site, and leave the limits and
 // progress files either as they were before the run or as a run without failure leaves them
 // (a failure the drill survives may take it another way: its progress file must still be whole).
+#include "drill/review_log.h"
 #include "tests/support/program.h"
 #include "tests/support/temp_folder.h"
 
@@ -83,6 +84,8 @@ struct Outcome {
   std::string shown;  // every frame's text, one line a frame
   std::string ini, sav;
   std::map<std::string, unsigned> counts;
+  std::string answers;      // the review log's answers in sequence order, "seq question grade"
+  uint64_t skippedLines = 0;  // its lines that are not answers (a short write's torn line)
 };
 
 struct State {
@@ -143,6 +146,19 @@ Outcome runOnce(const State& before, const std::string& script,
   }
   o.ini = slurp(folder + "/tavelko.ini");
   o.sav = slurp(folder + "/tavelko.sav");
+  if (fs::is_directory(folder + "/reviews")) {
+    ReviewLogCounts lines;
+    std::vector<ReviewRecord> records;
+    for (const auto& e : fs::directory_iterator(folder + "/reviews"))
+      ScanReviewLog(slurp(e.path().string()), lines,
+                    [&](const ReviewRecord& r) { records.push_back(r); });
+    uint64_t duplicates = 0;
+    OrderForReplay(records, duplicates);
+    for (const ReviewRecord& r : records)
+      o.answers += std::to_string(r.sequence) + " " + r.question + " " +
+                   std::string(GradeName(r.grade)) + "\n";
+    o.skippedLines = lines.skipped() + duplicates;
+  }
   std::ifstream counts(countsPath);
   std::string name;
   unsigned n;
@@ -220,7 +236,16 @@ std::map<std::string, Tally> sweep(const State& before, const std::string& scrip
       ++t.points;
       SCOPED_TRACE("--fail " + spec);
       EXPECT_EQ(o.status, 0) << o.err;
-      EXPECT_EQ(o.err, "");
+      // Only a failed append of the review log may say something; the answer waits for the next.
+      static const std::regex kLogLine(
+          "(tavelko: cannot (open|append to) the review log reviews/[0-9a-zA-Z_-]+\\.tsv; [0-9]+ "
+          "answer\\(s\\) wait for the next try\n)*");
+      EXPECT_TRUE(std::regex_match(o.err, kLogLine)) << o.err;
+      EXPECT_LE(o.skippedLines, 1u) << o.answers;
+      // A drill that went the same way logged the same answers, none lost, none twice.
+      if (o.shown == clean.shown) {
+        EXPECT_EQ(o.answers, clean.answers);
+      }
       int fc = 0, ec = 0, pa = 0;
       if (!o.box.empty()) {
         ++t.boxes;

@@ -45,7 +45,9 @@ TEST_F(FilePermissionsTest, ReadOnlyProgressFileIsKeptAndTheSaveShowsItsOpenFail
     EXPECT_TRUE(box->has("セーブファイルのオープン")) << box->joined();
     EXPECT_EQ(modeOf("tavelko.sav"), mode);
     EXPECT_EQ(read("tavelko.sav"), saved);
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 3);
+    // The book, the limits and the progress file, and the review log: no temporary left.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 4);
+    EXPECT_TRUE(fs::is_directory(folder + "/reviews"));
   }
 }
 

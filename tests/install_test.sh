@@ -92,8 +92,10 @@ drill() {
   last=$(tail -n 1 "$scratch/second.log")
   [[ $last == *"PAGE $words/$words MISS:1"* && $last == *"おつかれさまでした"* ]] ||
     fail "$exe: the resumed drill did not finish with one miss: $last"
-  # Nothing written into the installation, except into the data folder when it lies there.
-  [ -z "$(find "$(cd "$(dirname "$exe")/.." && pwd)" -path "$data" -prune -o -newer "$scratch/first.script" \
+  # Nothing written into the installation, except into the data and state folders when they lie
+  # there.
+  [ -z "$(find "$(cd "$(dirname "$exe")/.." && pwd)" \( -path "$data" -o -path "$home/.local/state" \) -prune \
+          -o -newer "$scratch/first.script" \
           -type f -print)" ] || fail "$exe wrote into its installation"
 }
 

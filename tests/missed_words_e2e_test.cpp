@@ -228,7 +228,8 @@ TEST_F(MissedWordsEndToEnd, ASideFileThatCannotBeWrittenStopsNothing) {
   EXPECT_TRUE(fs::is_directory(folder + "/tavelko.missed"));
   for (const auto& entry : fs::directory_iterator(folder)) {
     const std::string name = entry.path().filename();
-    EXPECT_TRUE(name == "words.txt" || name.rfind("tavelko.", 0) == 0) << name << " left behind";
+    EXPECT_TRUE(name == "words.txt" || name == "reviews" || name.rfind("tavelko.", 0) == 0)
+        << name << " left behind";
   }
   ProgramRun title = run("wait\n");
   EXPECT_TRUE(title.last().has("2/5 (MISS:1) 継続中です。")) << title.last().joined();

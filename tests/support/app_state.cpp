@@ -4,10 +4,15 @@
 #include "drill/side_files.h"
 #include "platform/host/settings.h"
 #include "platform/testing/testing.h"
+#include "tests/support/temp_folder.h"
 
+#include <cstdlib>
 #include <cwchar>
 
 void ResetAppState(const std::string& folder) {
+  // The review log's device id is kept in a state folder of this process's, never the user's.
+  static const std::string state = makeTempFolderRemovedAtExit("state");
+  setenv("XDG_STATE_HOME", state.c_str(), 1);
   plat::testing::reset();
   plat::testing::setAutoAnswerBoxes(true);
   plat::settings().programFolder = folder;

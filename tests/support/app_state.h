@@ -6,5 +6,5 @@
 
 // Resets the platform (boxes answered at once), points it at the program folder (POSIX path; may
 // be empty), resets the application's globals and sets exeDir as InitContext derives it from the
-// folder.
+// folder. XDG_STATE_HOME names a folder of the process's own, removed at its exit.
 void ResetAppState(const std::string& folder);

@@ -167,13 +167,22 @@ bool parseFrameLine(const std::string& line, ShownFrame& out) {
 
 namespace {
 
+// The state folder the runs see as XDG_STATE_HOME (where the review log's device id is kept):
+// one of the test program's own unless a test names another, never the user's.
+std::string& stateFolder() {
+  static std::string folder = makeTempFolderRemovedAtExit("state");
+  return folder;
+}
+
 // Runs TAVELKO_EXE with args, its output in files of work; at most timeoutSeconds.
 ProgramRun runIn(const std::string& work, std::vector<std::string> args, int timeoutSeconds) {
   const std::string outPath = work + "/out.txt", errPath = work + "/err.txt";
   args.insert(args.begin(), TAVELKO_EXE);
+  const std::string state = stateFolder();
   ProgramRun run;
   pid_t pid = fork();
   if (pid == 0) {
+    setenv("XDG_STATE_HOME", state.c_str(), 1);
     int o = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int e = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(o, 1);
@@ -210,6 +219,8 @@ void removeTree(const std::string& work) {
 }
 
 }  // namespace
+
+void setProgramStateFolder(const std::string& folder) { stateFolder() = folder; }
 
 ProgramRun runProgram(const std::string& folder, const std::string& script,
                       const std::vector<std::string>& extra, int timeoutSeconds) {

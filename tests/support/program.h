@@ -33,6 +33,11 @@ struct ProgramRun {
 ProgramRun runProgram(const std::string& folder, const std::string& script,
                       const std::vector<std::string>& extra = {}, int timeoutSeconds = 60);
 
+// The folder the runs take as XDG_STATE_HOME, which keeps the device id of the review log; by
+// default one of the test program's own, removed at its exit. A test of two computers sharing a
+// program folder gives each its own.
+void setProgramStateFolder(const std::string& folder);
+
 // Runs TAVELKO_EXE with exactly args (a command such as "import ..."), waits at most
 // timeoutSeconds; no frames.
 ProgramRun runCommand(const std::vector<std::string>& args, int timeoutSeconds = 60);
