@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes the README's screenshots in docs/ again: the title, the book list, a question, an answer
-# with the scroll indicator, the finished screen and an error box, each from a headless run.
+# with the scroll indicator, the finished screen and an error box, each from a headless run; and
+# the first pages of a German, a Korean and a Japanese book of one folder, drilled in one run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/setup.sh
@@ -80,4 +81,48 @@ run "$work/none" "wait
 close"
 run "$work/none" "wait
 shot $out/error.png"
+# Lists of two languages imported beside the Shift_JIS sample: German in UTF-8, Korean in EUC-KR.
+mkdir -p "$work/languages"
+printf 'Wort;Bedeutung;Beispiel\nStraße;street;Die Straße ist lang.\nÄrger;trouble;Ärger mit dem Nachbarn\nMädchen;girl;Das Mädchen läuft schnell\n' > "$work/german.csv"
+printf '단어\t뜻\t예문\n사과\tapple\t사과를 먹어요\n학교\tschool\t학교에 가요\n친구\tfriend\t친구를 만나요\n' | iconv -f UTF-8 -t EUC-KR > "$work/korean.txt"
+"$build"/tavelko import --dir "$work/languages" "$work/german.csv" "$work/korean.txt" >/dev/null 2>&1
+cp examples/books/kanji_basic.txt "$work/languages/"
+# The list: german.txt, kanji_basic.txt, korean.txt. Each book alone, "やりなおし" between them.
+run "$work/languages" "wait
+F2
+DOWN
+RETURN
+RETURN
+F1
+F1
+wait
+shot $out/book-german.png
+F2
+RETURN
+F2
+DOWN
+RETURN
+RETURN
+DOWN
+DOWN
+RETURN
+F1
+F1
+wait
+shot $out/book-korean.png
+F2
+RETURN
+F2
+DOWN
+RETURN
+DOWN
+RETURN
+DOWN
+RETURN
+F1
+F1
+wait
+shot $out/book-japanese.png
+close"
+
 echo "Screenshots written to docs/"
