@@ -49,6 +49,22 @@ std::vector<FieldRef> fieldRefs(std::string_view tmpl) {
   return refs;
 }
 
+// The names the templates of type use as a section's condition ({{#Name}}, {{^Name}}).
+std::vector<std::string> sectionNames(const AnkiNoteType& type) {
+  std::vector<std::string> names;
+  for (const auto& [ord, t] : type.templates)
+    for (const std::string_view tmpl : {std::string_view(t.front), std::string_view(t.back)})
+      for (size_t at = 0; (at = tmpl.find("{{", at)) != std::string_view::npos;) {
+        const size_t end = tmpl.find("}}", at + 2);
+        if (end == std::string_view::npos) break;
+        const std::string_view tag = trim(tmpl.substr(at + 2, end - at - 2));
+        at = end + 2;
+        if (!tag.empty() && (tag.front() == '#' || tag.front() == '^'))
+          names.emplace_back(trim(tag.substr(1)));
+      }
+  return names;
+}
+
 bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() &&
          std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -233,8 +249,16 @@ bool AnkiCardWord(const AnkiNoteType& type, const AnkiNote& note, int ord, AnkiW
       if (int(i) != question && !AnkiFieldText(noteField(note, int(i))).empty()) answer = int(i);
   }
   out.answer = AnkiFieldText(noteField(note, answer));
+  // A field the templates only test (the "y" of an optional reversed card) is no explanation.
+  std::vector<bool> shown(type.fields.size(), false), tested(type.fields.size(), false);
+  for (const auto& [ord, t] : type.templates)
+    for (const std::string* tmpl : {&t.front, &t.back})
+      for (const FieldRef& r : fieldRefs(*tmpl))
+        if (const int i = fieldIndex(type, r.name); i >= 0) shown[size_t(i)] = true;
+  for (const std::string& name : sectionNames(type))
+    if (const int i = fieldIndex(type, name); i >= 0) tested[size_t(i)] = true;
   for (size_t i = 0; i < type.fields.size(); ++i)
-    if (int(i) != question && int(i) != answer)
+    if (int(i) != question && int(i) != answer && (shown[i] || !tested[i]))
       addExplanation(out, AnkiFieldText(noteField(note, int(i))));
   return true;
 }

@@ -216,6 +216,11 @@ TEST(AnkiCardWords, AsTheLearnerStudiedThem) {
       {"cloze: an unclosed cloze stays text", ClozeNoteType(1), {"{{c1::a}} {{c2::b", ""}, 0,
        {"[...] {{c2::b", "a", {"a {{c2::b"}}},
       {"a sound left out", BasicNoteType(1), {"[sound:a.mp3]word", "w"}, 0, {"word", "w", {}}},
+      {"a field the templates only test is no explanation",
+       {1, "Basic (optional reversed card)", false, {"Front", "Back", "Add Reverse", "Note"},
+        {{"{{Front}}", "{{FrontSide}}<hr>{{Back}}"},
+         {"{{#Add Reverse}}{{Back}}{{/Add Reverse}}", "{{FrontSide}}<hr>{{Front}}"}}},
+       {"f", "b", "y", "n"}, 1, {"b", "f", {"n"}}},
   };
   for (const WordCase& c : cases) {
     SCOPED_TRACE(c.what);
