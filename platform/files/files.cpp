@@ -137,6 +137,29 @@ HANDLE openForAppending(const std::string& path) {
   return insert(std::move(f));
 }
 
+// The open file behind a handle for ReadFile (writing false) or WriteFile; null for a handle
+// that is not one, or not open that way. Sets *moved to 0 first.
+OpenFile* opened(HANDLE h, bool writing, LPDWORD moved) {
+  if (moved) *moved = 0;
+  OpenFile* f = lookup(h);
+  return f && f->writing == writing ? f : nullptr;
+}
+
+// Moves up to count bytes between f and buffer (written to it, or read into buffer), through
+// interruptions; the bytes moved in done. False when a call failed. A read stops at the end.
+bool transfer(const OpenFile& f, char* buffer, DWORD count, DWORD& done) {
+  done = 0;
+  while (done < count) {
+    const ssize_t n = f.writing ? ::write(f.fd, buffer + done, count - done)
+                                : ::read(f.fd, buffer + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    done += DWORD(n);
+  }
+  return true;
+}
+
 // Closes f; for a file written in full, puts it in its target's place. True on success.
 bool finish(OpenFile& f) {
   if (!f.writing || f.appending) return close(f.fd) == 0;
@@ -188,56 +211,28 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD /*shareMode*/,
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read,
               LPOVERLAPPED /*overlapped*/) {
   const Outcome outcome = plat::faults::check(Call::ReadFile);
-  if (read) *read = 0;
-  plat::OpenFile* f = plat::lookup(file);
-  if (!f || f->writing || (!buffer && toRead > 0)) return FALSE;
-  if (outcome == Outcome::Fail) return FALSE;
-  if (outcome == Outcome::Short) toRead /= 2;
+  plat::OpenFile* f = plat::opened(file, false, read);
+  if (!f || (!buffer && toRead > 0) || outcome == Outcome::Fail) return FALSE;
   DWORD done = 0;
-  while (done < toRead) {
-    const ssize_t n = ::read(f->fd, static_cast<char*>(buffer) + done, toRead - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (read) *read = done;
-      return FALSE;
-    }
-    if (n == 0) break;
-    done += DWORD(n);
-  }
+  const bool ok = plat::transfer(*f, static_cast<char*>(buffer),
+                                 outcome == Outcome::Short ? toRead / 2 : toRead, done);
   if (read) *read = done;
-  return TRUE;
+  return ok ? TRUE : FALSE;
 }
 
 BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written,
                LPOVERLAPPED /*overlapped*/) {
   const Outcome outcome = plat::faults::check(Call::WriteFile);
-  if (written) *written = 0;
-  plat::OpenFile* f = plat::lookup(file);
-  if (!f || !f->writing) return FALSE;
-  if (!buffer && toWrite > 0) {
-    f->failed = true;
-    return FALSE;
-  }
-  if (outcome == Outcome::Fail) {
-    f->failed = true;
-    return FALSE;
-  }
-  const DWORD asked = toWrite;
-  if (outcome == Outcome::Short) toWrite /= 2;
+  plat::OpenFile* f = plat::opened(file, true, written);
+  if (!f) return FALSE;
   DWORD done = 0;
-  while (done < toWrite) {
-    const ssize_t n = ::write(f->fd, static_cast<const char*>(buffer) + done, toWrite - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      f->failed = true;
-      if (written) *written = done;
-      return FALSE;
-    }
-    done += DWORD(n);
-  }
-  if (done < asked) f->failed = true;
+  // A write that fails or moves fewer bytes than asked keeps the target as it was.
+  const bool ok = (buffer || toWrite == 0) && outcome != Outcome::Fail &&
+                  plat::transfer(*f, static_cast<char*>(const_cast<void*>(buffer)),
+                                 outcome == Outcome::Short ? toWrite / 2 : toWrite, done);
+  if (!ok || done < toWrite) f->failed = true;
   if (written) *written = done;
-  return TRUE;
+  return ok ? TRUE : FALSE;
 }
 
 DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh) {

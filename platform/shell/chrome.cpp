@@ -5,11 +5,12 @@
 
 namespace plat::chrome {
 
-HDC beginPaint(HWND hwnd, PAINTSTRUCT& ps, RECT& client) {
-  HDC dc = BeginPaint(hwnd, &ps);
-  client = RECT{};
+Paint::Paint(HWND hwnd) : dc(BeginPaint(hwnd, &ps_)), hwnd_(hwnd) {
   if (dc) GetClientRect(hwnd, &client);
-  return dc;
+}
+
+Paint::~Paint() {
+  if (dc) EndPaint(hwnd_, &ps_);
 }
 
 void fillRect(HDC hdc, const RECT& r, COLORREF color) {

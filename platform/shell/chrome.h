@@ -14,9 +14,21 @@ inline constexpr COLORREF kHighlightColor = RGB(0x24, 0x5C, 0xD0);
 inline constexpr COLORREF kGrayTextColor = RGB(0x80, 0x80, 0x80);
 inline constexpr COLORREF kButtonColor = RGB(0xD8, 0xD8, 0xD8);
 
-// BeginPaint for hwnd, with its client rectangle in client; null when there is nothing to paint
-// into (EndPaint is then not needed).
-HDC beginPaint(HWND hwnd, PAINTSTRUCT& ps, RECT& client);
+// A paint of a window of the shell: BeginPaint when made, EndPaint when it goes. dc is null
+// when there is nothing to paint into.
+class Paint {
+ public:
+  explicit Paint(HWND hwnd);
+  ~Paint();
+  Paint(const Paint&) = delete;
+  Paint& operator=(const Paint&) = delete;
+
+  HDC dc;
+  RECT client{};  // the window's client rectangle
+ private:
+  HWND hwnd_;
+  PAINTSTRUCT ps_{};
+};
 
 void fillRect(HDC hdc, const RECT& r, COLORREF color);
 // The black frame one pixel wide and the white inside of the popup menu and the boxes.

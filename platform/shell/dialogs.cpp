@@ -51,15 +51,15 @@ BOOL callProc(HWND hwnd, DialogState& s, UINT message, WPARAM wParam, LPARAM lPa
 }
 
 void paintDialog(HWND hwnd, const DialogState& s) {
-  PAINTSTRUCT ps;
-  RECT c;
-  HDC dc = chrome::beginPaint(hwnd, ps, c);
-  if (!dc) return;
-  chrome::fillRect(dc, c, RGB(255, 255, 255));
+  chrome::Paint paint(hwnd);
+  if (!paint.dc) return;
+  chrome::fillRect(paint.dc, paint.client, RGB(255, 255, 255));
   // A dialog that brought an empty menu bar shows it as a bare soft-key bar.
-  if ((s.shellFlags & SHIDIF_EMPTYMENU) && c.bottom >= kMenuBarHeight)
-    chrome::fillRect(dc, RECT{0, c.bottom - kMenuBarHeight, c.right, c.bottom}, chrome::kBarColor);
-  EndPaint(hwnd, &ps);
+  if ((s.shellFlags & SHIDIF_EMPTYMENU) && paint.client.bottom >= kMenuBarHeight)
+    chrome::fillRect(
+        paint.dc,
+        RECT{0, paint.client.bottom - kMenuBarHeight, paint.client.right, paint.client.bottom},
+        chrome::kBarColor);
 }
 
 LRESULT CALLBACK dialogWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -91,20 +91,17 @@ bool isIconStyle(DWORD style) { return (style & 0x1F) == SS_ICON; }
 
 LRESULT CALLBACK staticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message != WM_PAINT) return DefWindowProcW(hwnd, message, wParam, lParam);
-  PAINTSTRUCT ps;
-  RECT c;
-  HDC dc = chrome::beginPaint(hwnd, ps, c);
-  if (!dc) return 0;
-  chrome::fillRect(dc, c, RGB(255, 255, 255));
+  chrome::Paint paint(hwnd);
+  if (!paint.dc) return 0;
+  chrome::fillRect(paint.dc, paint.client, RGB(255, 255, 255));
   if (isIconStyle(hwnd->style)) {
-    shell::drawIcon(dc, hwnd->icon, c);
+    shell::drawIcon(paint.dc, hwnd->icon, paint.client);
   } else if (!hwnd->title.empty()) {
-    SetTextColor(dc, RGB(0, 0, 0));
-    SetBkColor(dc, RGB(255, 255, 255));
+    SetTextColor(paint.dc, RGB(0, 0, 0));
+    SetBkColor(paint.dc, RGB(255, 255, 255));
     const UINT align = (hwnd->style & 0x1F) == SS_CENTER ? DT_CENTER : DT_LEFT;
-    DrawTextW(dc, hwnd->title.c_str(), -1, &c, align | DT_NOPREFIX);
+    DrawTextW(paint.dc, hwnd->title.c_str(), -1, &paint.client, align | DT_NOPREFIX);
   }
-  EndPaint(hwnd, &ps);
   return 0;
 }
 

@@ -50,22 +50,21 @@ RECT buttonRect(HWND hwnd, size_t i, size_t n) {
 }
 
 void paintBar(HWND hwnd, const MenuBarState& s) {
-  PAINTSTRUCT ps;
-  RECT c;
-  HDC dc = chrome::beginPaint(hwnd, ps, c);
-  if (!dc) return;
-  chrome::fillRect(dc, c, chrome::kBarColor);
-  const int lh = chrome::lineHeight(dc);
+  chrome::Paint paint(hwnd);
+  if (!paint.dc) return;
+  chrome::fillRect(paint.dc, paint.client, chrome::kBarColor);
+  const int lh = chrome::lineHeight(paint.dc);
   const size_t n = s.buttons.size();
   for (size_t i = 0; i < n; ++i) {
     const auto& b = s.buttons[i];
     const RECT r = buttonRect(hwnd, i, n);
-    if (i > 0) chrome::fillRect(dc, RECT{r.left, r.top + 10, r.left + 1, r.bottom - 10}, chrome::kGrayTextColor);
+    if (i > 0)
+      chrome::fillRect(paint.dc, RECT{r.left, r.top + 10, r.left + 1, r.bottom - 10},
+                       chrome::kGrayTextColor);
     const COLORREF fg = (b.state & TBSTATE_ENABLED) ? chrome::kBarTextColor : chrome::kGrayTextColor;
-    chrome::drawLine(dc, b.label.c_str(), r.left, (c.bottom - lh) / 2, r.right, true, fg,
-                    chrome::kBarColor);
+    chrome::drawLine(paint.dc, b.label.c_str(), r.left, (paint.client.bottom - lh) / 2, r.right,
+                     true, fg, chrome::kBarColor);
   }
-  EndPaint(hwnd, &ps);
 }
 
 bool popupBelongsTo(HWND bar) {

@@ -174,31 +174,30 @@ void drawCheck(HDC hdc, int left, int top, int size, COLORREF color) {
 }
 
 void paintPopup(HWND hwnd, PopupState& p) {
-  PAINTSTRUCT ps;
-  RECT client;
-  HDC dc = chrome::beginPaint(hwnd, ps, client);
-  if (!dc) return;
-  chrome::framedBox(dc, client);
-  const int lh = chrome::lineHeight(dc);
+  chrome::Paint paint(hwnd);
+  if (!paint.dc) return;
+  chrome::framedBox(paint.dc, paint.client);
+  const int lh = chrome::lineHeight(paint.dc);
   const int checkSize = lh * 2 / 3;
   for (size_t i = 0; i < p.menu->items.size() && i < p.itemRects.size(); ++i) {
     const HMENU__::Item& item = p.menu->items[i];
     const RECT& r = p.itemRects[i];
     if (item.flags & MF_SEPARATOR) {
       const int y = (r.top + r.bottom) / 2;
-      chrome::fillRect(dc, RECT{r.left + 6, y, r.right - 6, y + 1}, chrome::kGrayTextColor);
+      chrome::fillRect(paint.dc, RECT{r.left + 6, y, r.right - 6, y + 1}, chrome::kGrayTextColor);
       continue;
     }
     const bool lit = int(i) == p.highlight;
     const COLORREF bg = lit ? chrome::kHighlightColor : RGB(255, 255, 255);
     COLORREF fg = lit ? RGB(255, 255, 255) : RGB(0, 0, 0);
     if (item.flags & MF_GRAYED) fg = chrome::kGrayTextColor;
-    if (lit) chrome::fillRect(dc, r, bg);
-    if (item.flags & MF_CHECKED) drawCheck(dc, r.left + lh / 3, r.top + (r.bottom - r.top - checkSize) / 2, checkSize, fg);
-    chrome::drawLine(dc, item.text.c_str(), r.left + lh + lh / 3, r.top + kItemPadding / 2,
-                    r.right - 4, false, fg, bg);
+    if (lit) chrome::fillRect(paint.dc, r, bg);
+    if (item.flags & MF_CHECKED)
+      drawCheck(paint.dc, r.left + lh / 3, r.top + (r.bottom - r.top - checkSize) / 2, checkSize,
+                fg);
+    chrome::drawLine(paint.dc, item.text.c_str(), r.left + lh + lh / 3, r.top + kItemPadding / 2,
+                     r.right - 4, false, fg, bg);
   }
-  EndPaint(hwnd, &ps);
 }
 
 LRESULT CALLBACK popupProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

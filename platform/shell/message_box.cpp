@@ -62,26 +62,24 @@ std::vector<std::wstring> layoutLines(HDC dc, const std::wstring& text, int maxW
 }
 
 void paintBox(HWND hwnd, const BoxState& s) {
-  PAINTSTRUCT ps;
-  RECT c;
-  HDC dc = chrome::beginPaint(hwnd, ps, c);
-  if (!dc) return;
-  chrome::framedBox(dc, c);
-  chrome::fillRect(dc, RECT{1, 1, c.right - 1, s.captionH}, chrome::kTaskbarColor);
-  chrome::drawLine(dc, s.caption.c_str(), kPad, (s.captionH - s.lineH) / 2, c.right - kPad, false,
-                  chrome::kBarTextColor, chrome::kTaskbarColor);
+  chrome::Paint paint(hwnd);
+  if (!paint.dc) return;
+  chrome::framedBox(paint.dc, paint.client);
+  chrome::fillRect(paint.dc, RECT{1, 1, paint.client.right - 1, s.captionH}, chrome::kTaskbarColor);
+  chrome::drawLine(paint.dc, s.caption.c_str(), kPad, (s.captionH - s.lineH) / 2,
+                   paint.client.right - kPad, false, chrome::kBarTextColor, chrome::kTaskbarColor);
   int y = s.captionH + kPad;
   for (const auto& line : s.lines) {
-    chrome::drawLine(dc, line.c_str(), kPad, y, c.right - kPad, false, RGB(0, 0, 0),
-                    RGB(255, 255, 255));
+    chrome::drawLine(paint.dc, line.c_str(), kPad, y, paint.client.right - kPad, false,
+                     RGB(0, 0, 0), RGB(255, 255, 255));
     y += s.lineH;
   }
   const RECT& ok = s.okRect;
-  chrome::fillRect(dc, ok, RGB(0, 0, 0));
-  chrome::fillRect(dc, RECT{ok.left + 1, ok.top + 1, ok.right - 1, ok.bottom - 1}, chrome::kButtonColor);
-  chrome::drawLine(dc, L"OK", ok.left, (ok.top + ok.bottom - s.lineH) / 2, ok.right, true,
-                  RGB(0, 0, 0), chrome::kButtonColor);
-  EndPaint(hwnd, &ps);
+  chrome::fillRect(paint.dc, ok, RGB(0, 0, 0));
+  chrome::fillRect(paint.dc, RECT{ok.left + 1, ok.top + 1, ok.right - 1, ok.bottom - 1},
+                   chrome::kButtonColor);
+  chrome::drawLine(paint.dc, L"OK", ok.left, (ok.top + ok.bottom - s.lineH) / 2, ok.right, true,
+                   RGB(0, 0, 0), chrome::kButtonColor);
 }
 
 LRESULT CALLBACK boxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
