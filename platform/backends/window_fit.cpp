@@ -1,3 +1,6 @@
+// Fitting the desktop window into its display's usable area: the largest scale up to the one
+// asked for (in hundredths) at which the window and the window manager's borders fit, centred;
+// and the smallest window, half the device screen at that scale.
 #include "platform/backends/window_fit.h"
 
 #include <algorithm>

@@ -24,6 +24,10 @@
 // without holding up the others. A raise is only noted by the thread; the message loop asks
 // for it when it next takes a message (takeRaiseRequest) and raises the window itself, so
 // windows are touched by one thread only, and this file knows no more of them than their handle.
+//
+// Sections: [state] [private folder and lock] [socket] lines and peers, [answering] the running
+// instance's thread, [asking] a second start's requests, [announcing] the window and its
+// socket, [calls] what windows.cpp and the loop call.
 #include "platform/host/instance.h"
 
 #include "platform/host/settings.h"
@@ -51,6 +55,9 @@
 
 namespace plat::instance {
 namespace {
+
+// ---------------------------------------------------------------------------------------------
+// [state]
 
 constexpr int kReplyTimeoutMs = 2000;  // a running instance that does not answer within this
 constexpr int kPeerTimeoutMs = 500;    // a peer that has not sent its request within this
@@ -104,6 +111,9 @@ bool field(const wchar_t* name, std::string& out) {
   out = "=" + s;
   return true;
 }
+
+// ---------------------------------------------------------------------------------------------
+// [private folder and lock]
 
 // A directory of this user's that nobody else can write.
 bool isPrivate(const struct stat& st) {
@@ -221,6 +231,9 @@ Lock takeLock() {
   return Lock::None;
 }
 
+// ---------------------------------------------------------------------------------------------
+// [socket]
+
 sockaddr_un addressOf(const std::string& path) {
   sockaddr_un a{};
   a.sun_family = AF_UNIX;
@@ -270,6 +283,9 @@ bool matches(const std::string& f, const std::string& value) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// [answering]
 
 std::string answerRequest(const std::string& request) {
   auto& s = state();
@@ -352,6 +368,9 @@ void answerLoop(int listenFd, int stopFd) {
   for (const Peer& p : peers) close(p.fd);
 }
 
+// ---------------------------------------------------------------------------------------------
+// [asking]
+
 // Connects to the socket at path; -1 when nobody of this user's listens there. Without the
 // lock's word on it, a stale socket of ours is removed on the way.
 int connectTo(const std::string& path, bool removeStale) {
@@ -402,6 +421,9 @@ std::string askRunning(const std::string& path, const std::string& request, bool
   }
 }
 
+// ---------------------------------------------------------------------------------------------
+// [announcing]
+
 void exitHook() { reset(); }
 
 void startAnswering(HWND hwnd, const std::wstring& className, const std::wstring& title) {
@@ -451,6 +473,9 @@ bool foundRemote(const std::string& path) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// [calls]
 
 void windowCreated(HWND hwnd, const std::wstring& className, const std::wstring& title) {
   auto& s = state();

@@ -1,3 +1,6 @@
+// The output files of the platform options: which are standard streams, the check before the
+// start that refuses anything but a regular file (or none) and a link another user planted in
+// a sticky folder, and the open that makes the same refusal when the file appeared since.
 #include "platform/host/outputs.h"
 
 #include "platform/host/regular_file.h"

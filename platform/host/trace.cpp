@@ -1,3 +1,5 @@
+// The timing trace (--trace FILE): one line per input, frame and timer tick with the real
+// monotonic time in microseconds, flushed at once; a reader that goes away ends the trace.
 #include "platform/host/trace.h"
 
 #include "platform/host/clock.h"

@@ -7,6 +7,9 @@
 // the menu bar at the right edge with its first item highlighted, takes the keys while open
 // (UP/DOWN over the items, separators passed over, RETURN chooses, ESCAPE closes) and posts the
 // chosen command, so the menu is gone before the command is handled.
+//
+// Sections: [records] menus and popups, [loading] menus from resources and their lookups,
+// [popup] the popup menu window, its keys and its paint, [calls] the menu calls of win32.h.
 #include "platform/window/screen.h"
 #include "platform/host/settings.h"
 #include "platform/shell/chrome.h"
@@ -17,6 +20,9 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+// ---------------------------------------------------------------------------------------------
+// [records]
 
 struct HMENU__ {
   struct Item {
@@ -53,6 +59,9 @@ MenuState& M() {
 constexpr int kMaxDepth = 16;
 constexpr int kItemPadding = 14;   // above and below an item's text
 constexpr int kSeparatorHeight = 11;
+
+// ---------------------------------------------------------------------------------------------
+// [loading]
 
 HMENU newMenu(HMENU parent) {
   M().menus.push_back(std::make_unique<HMENU__>());
@@ -116,6 +125,9 @@ bool isMenuImpl(HMENU menu) {
 }
 
 // --- the popup menu window -----------------------------------------------------------------
+
+// ---------------------------------------------------------------------------------------------
+// [popup]
 
 PopupState* popupState(HWND hwnd) {
   if (!hwnd || hwnd->kind != WindowKind::PopupMenu) return nullptr;
@@ -305,6 +317,9 @@ HWND openPopup(HMENU menu, HWND menuBar, HWND commandTarget) {
 
 }  // namespace shell
 }  // namespace plat
+
+// ---------------------------------------------------------------------------------------------
+// [calls]
 
 HMENU LoadMenuW(HINSTANCE instance, LPCWSTR name) {
   HRSRC res = FindResourceW(instance, name, RT_MENU);
