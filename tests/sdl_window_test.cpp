@@ -818,3 +818,79 @@ TEST_F(SdlWindowTest, SignalsAndALostDisplaySaveAsTheCloseButtonDoes) {
     EXPECT_TRUE(next.last().has("3/4 (MISS:1) 継続中です。")) << next.last().joined();
   }
 }
+
+// On a Wayland desktop alone (no X server for the program, no XWayland): a compositor nested in
+// the virtual X server, which gives it a seat, keys and pointer typed into its window. The
+// window opens and shows the title, takes keys, and the exit command saves and ends it.
+class SdlWaylandTest : public SdlWindowTest {
+ protected:
+  void SetUp() override {
+    SdlWindowTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    if (!onPath("weston")) GTEST_SKIP() << "weston not installed";
+    runtime = folder + ".run";
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+    weston = spawn({"weston", "--backend=x11-backend.so", "--socket=wl-tavelko", "--width=800",
+                    "--height=900", "--idle-time=0"},
+                   {"DISPLAY=" + display, "XDG_RUNTIME_DIR=" + runtime}, {"WAYLAND_DISPLAY"},
+                   "/dev/null");
+    ASSERT_GT(weston, 0);
+    for (int i = 0; i < 500 && !fs::exists(runtime + "/wl-tavelko"); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(fs::exists(runtime + "/wl-tavelko")) << "weston did not start";
+  }
+  void TearDown() override {
+    if (app > 0 && waitFor(app, 0) == -1) {
+      kill(app, SIGKILL);
+      waitFor(app, 2000);
+    }
+    if (weston > 0) {
+      kill(weston, SIGTERM);
+      if (waitFor(weston, 3000) == -1) {
+        kill(weston, SIGKILL);
+        waitFor(weston, 2000);
+      }
+    }
+    if (!runtime.empty()) fs::remove_all(runtime);
+    SdlWindowTest::TearDown();
+  }
+  std::string runtime;
+  pid_t weston = -1;
+};
+
+TEST_F(SdlWaylandTest, OpensTakesKeysAndSavesOnWaylandAlone) {
+  log = folder + ".log";
+  err = folder + ".err";
+  // Under the leak checker: what the GL driver and libdbus keep for the life of the process.
+  const std::string suppressions = folder + ".supp";
+  std::ofstream(suppressions) << "leak:libdbus-1.so\nleak:swrast_dri.so\nleak:libEGL_mesa.so\n";
+  app = spawn({TAVELKO_EXE, "--dir", folder, "--text-log", log},
+              {"WAYLAND_DISPLAY=wl-tavelko", "XDG_RUNTIME_DIR=" + runtime,
+               "LSAN_OPTIONS=suppressions=" + suppressions},
+              {"DISPLAY", "SDL_VIDEODRIVER", "SDL_VIDEO_WAYLAND_WMCLASS"}, err);
+  ASSERT_GT(app, 0);
+  size_t seen = 0;
+  ASSERT_NE(waitFrame([](const ShownFrame& f) { return f.has("MENU"); }, seen), nullptr)
+      << "no title frame on Wayland";
+  // The compositor's own window on the X server; a click gives the drill's window the keys.
+  const std::string output = capture("DISPLAY=" + display + " xdotool search --class weston");
+  ASSERT_FALSE(output.empty());
+  const std::string compositor = output.substr(0, output.find('\n'));
+  xdotool("windowfocus --sync " + compositor);
+  auto menuOpen = [&] {
+    const std::vector<ShownFrame> all = frames();
+    return !all.empty() && all.back().has("単語ファイル");
+  };
+  for (int i = 0; i < 50 && !menuOpen(); ++i) {
+    xdotool("mousemove --window " + compositor + " 400 450 click 1 key F2");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  ASSERT_TRUE(menuOpen()) << "F2 opened no menu";
+  xdotool("key Down Down Down Down Return");
+  EXPECT_EQ(waitFor(app, 10000), 0) << "the exit command did not end the program";
+  app = -1;
+  EXPECT_TRUE(fs::exists(folder + "/tavelko.sav"));
+  const std::vector<std::string> errors = stopApp();
+  EXPECT_TRUE(errors.empty()) << errors[0];
+}

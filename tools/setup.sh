@@ -10,7 +10,7 @@ TAVELKO_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-vlgothic fonts-ipafont-gothic fonts-dejavu-core fonts-nanum
   clang libclang-rt-14-dev
-  xvfb xdotool x11-utils imagemagick openbox
+  xvfb xdotool x11-utils imagemagick openbox weston libdecor-0-plugin-1-cairo
   desktop-file-utils appstream dpkg-dev man-db groff-base file
   python3
 )

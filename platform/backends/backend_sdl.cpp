@@ -536,19 +536,22 @@ class SdlBackend : public Backend {
     // bus. An address D-Bus cannot use makes that fail at once.
     if (!nonEmpty(std::getenv("DBUS_SESSION_BUS_ADDRESS")))
       s.noBus.emplace("DBUS_SESSION_BUS_ADDRESS", "disabled:");
-    // The window opens on a thread while the program composes its first frame. The
+    // On X11 the window opens on a thread while the program composes its first frame. The
     // environment is set before the thread starts and put back only after it has ended, so
-    // nothing changes it while both run. Xlib may be used from one thread after another; a
-    // Wayland desktop's window decorations may not, so there the window is open before start
-    // returns.
+    // nothing changes it while both run. Xlib may be used from one thread after another; on
+    // Wayland the window's surface is drawn with a GL context, which stays with the thread
+    // that made it, so there the window opens on this thread before start returns.
     const bool onX11 = driverAsked ? std::strcmp(std::getenv("SDL_VIDEODRIVER"), "x11") == 0
                                    : nonEmpty(std::getenv("DISPLAY"));
     s.openError.clear();
+    if (!onX11) {
+      s.openError = open();
+      return opened(error);
+    }
     s.opening = std::thread([this] {
       S().openError = open();
       sdl->TLSCleanup();  // what SDL keeps for a thread it did not make (its error text)
     });
-    if (!onX11) return opened(error);
     return true;
   }
 
@@ -701,11 +704,9 @@ class SdlBackend : public Backend {
   // error when it could not be opened.
   bool opened(std::string& error) {
     SdlState& s = S();
-    if (s.opening.joinable()) {
-      s.opening.join();
-      s.cLocale.reset();
-      s.noBus.reset();
-    }
+    if (s.opening.joinable()) s.opening.join();
+    s.cLocale.reset();
+    s.noBus.reset();
     if (s.openError.empty()) return true;
     error = s.openError;
     return false;
