@@ -11,7 +11,8 @@ set(TAVELKO_DATA_DIR ${CMAKE_INSTALL_DATADIR}/tavelko)
 add_executable(icon_png dist/icon_png.cpp)
 target_compile_options(icon_png PRIVATE ${TAVELKO_WARNINGS})
 target_link_libraries(icon_png PRIVATE tavelko_core platform)
-set(TAVELKO_ICON_SIZES 16 32 48 64 128 256)
+# Every size of the theme's usual folders, so the desktop scales none of them.
+set(TAVELKO_ICON_SIZES 16 22 24 32 48 64 128 256 512)
 set(icon_files)
 foreach(size ${TAVELKO_ICON_SIZES})
   set(png ${CMAKE_BINARY_DIR}/icons/${size}.png)
@@ -25,14 +26,39 @@ foreach(size ${TAVELKO_ICON_SIZES})
 endforeach()
 add_custom_target(icons ALL DEPENDS ${icon_files})
 
+# The manual page and the changelog compressed as Debian keeps them (gzip -9, no name or time
+# inside, so the same sources give the same bytes).
+find_program(GZIP gzip REQUIRED)
+set(gzipped)
+foreach(source dist/tavelko.1 dist/changelog)
+  get_filename_component(name ${source} NAME)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/dist/${name}.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/dist
+    COMMAND ${GZIP} -9n -c ${CMAKE_SOURCE_DIR}/${source} > ${CMAKE_BINARY_DIR}/dist/${name}.gz
+    DEPENDS ${source} VERBATIM)
+  list(APPEND gzipped ${CMAKE_BINARY_DIR}/dist/${name}.gz)
+endforeach()
+add_custom_target(gzipped_docs ALL DEPENDS ${gzipped})
+
 install(TARGETS tavelko RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# A stripped installation (cpack, cmake --install --strip) also drops the sections that only say
+# which compiler built it.
+install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+  execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
+                  \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/tavelko\"
+                  COMMAND_ERROR_IS_FATAL ANY)
+endif()")
 install(FILES dist/${TAVELKO_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES dist/${TAVELKO_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-install(FILES dist/tavelko.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_BINARY_DIR}/dist/tavelko.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 file(GLOB sample_books CONFIGURE_DEPENDS examples/books/*.txt)
 install(FILES ${sample_books} DESTINATION ${TAVELKO_DATA_DIR}/books)
 install(FILES dist/installed DESTINATION ${TAVELKO_DATA_DIR})
-install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES README.md dist/copyright ${CMAKE_BINARY_DIR}/dist/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# Why the package's checker may pass over two of its findings (the file says).
+install(FILES dist/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+        RENAME tavelko)
 
 set(CPACK_PACKAGE_NAME tavelko)
 set(CPACK_PACKAGE_VENDOR "The Tavelko developers")
@@ -41,6 +67,12 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "flash-card drill for memorising words")
 set(CPACK_PACKAGE_HOMEPAGE_URL "https://tavelko.org/")
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# The package builds what it installs (the program, the icons, the compressed pages), in
+# parallel, not every test and benchmark of the build folder one at a time: installing no
+# longer builds all, and cpack builds those targets first.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY TRUE)
+cmake_host_system_information(RESULT TAVELKO_CORES QUERY NUMBER_OF_LOGICAL_CORES)
+set(CPACK_INSTALL_COMMANDS "${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target tavelko icons gzipped_docs --parallel ${TAVELKO_CORES}")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installation: `cmake --install` into a scratch prefix and into a scratch home's ~/.local, and
-# the Debian package extracted into a scratch root. Each is checked with the desktop's own validators and drilled headless from its
-# own data folder, which the first start makes and seeds with the installed samples.
+# the Debian package extracted into a scratch root (checked with lintian first). Each is checked
+# with the desktop's own validators and drilled headless from its own data folder, which the
+# first start makes and seeds with the installed samples.
 #
 # usage: install_test.sh BUILD_DIR
 set -euo pipefail
@@ -29,26 +30,27 @@ check_tree() {
   local prefix=$1
   local f
   for f in bin/tavelko share/applications/$id.desktop share/metainfo/$id.metainfo.xml \
-           share/man/man1/tavelko.1 share/tavelko/installed share/tavelko/books/english_basic.txt \
-           share/tavelko/books/kanji_basic.txt share/doc/tavelko/README.md share/doc/tavelko/LICENSE; do
+           share/man/man1/tavelko.1.gz share/tavelko/installed share/tavelko/books/english_basic.txt \
+           share/tavelko/books/kanji_basic.txt share/doc/tavelko/README.md \
+           share/doc/tavelko/copyright share/doc/tavelko/changelog.gz; do
     [ -f "$prefix/$f" ] || fail "$prefix/$f is missing"
   done
   quiet desktop-file-validate "$prefix/share/applications/$id.desktop"
   appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml" >/dev/null ||
     fail "appstreamcli validate $prefix/share/metainfo/$id.metainfo.xml"
   local warnings
-  warnings=$(LC_ALL=C.UTF-8 man --warnings -l "$prefix/share/man/man1/tavelko.1" 2>&1 >/dev/null) &&
+  warnings=$(LC_ALL=C.UTF-8 man --warnings -l "$prefix/share/man/man1/tavelko.1.gz" 2>&1 >/dev/null) &&
     [ -z "$warnings" ] || fail "man --warnings: $warnings"
   # Each icon is its size, with transparency; the larger ones repeat the 32 x 32 art's pixels.
   local icons=$prefix/share/icons/hicolor size png
-  for size in 16 32 48 64 128 256; do
+  for size in 16 22 24 32 48 64 128 256 512; do
     png=$icons/${size}x${size}/apps/$id.png
     file "$png" | grep -q "PNG image data, $size x $size, 8-bit/color RGBA" ||
       fail "$png: $(file -b "$png")"
   done
   local art
   art=$(convert "$icons/32x32/apps/$id.png" txt:- | tail -n +2)
-  for size in 64 128 256; do
+  for size in 64 128 256 512; do
     [ "$(convert "$icons/${size}x${size}/apps/$id.png" -sample 32x32 txt:- | tail -n +2)" = "$art" ] ||
       fail "the $size-pixel icon is not the 32-pixel one scaled up"
   done
@@ -120,11 +122,19 @@ for field in "Package: tavelko" "Section: education" "Maintainer: The Tavelko de
 done
 contents=$(dpkg-deb --contents "$deb")
 for f in usr/bin/tavelko usr/share/applications/$id.desktop usr/share/metainfo/$id.metainfo.xml \
-         usr/share/man/man1/tavelko.1 usr/share/tavelko/installed \
+         usr/share/man/man1/tavelko.1.gz usr/share/tavelko/installed \
          usr/share/tavelko/books/english_basic.txt usr/share/icons/hicolor/256x256/apps/$id.png; do
   grep -q " \./$f$" <<<"$contents" || fail "the package does not hold /$f"
 done
+# Debian's own checks of a package: nothing to report, errors, warnings or notes (the overrides
+# that the package carries say why they pass over what they do).
+said=$(lintian --info --tag-display-limit 0 "$deb" 2>&1 | grep -v "^running with root privileges") ||
+  true
+[ -z "$said" ] || fail "lintian: $said"
+version=$(dpkg-deb --field "$deb" Version)
 dpkg-deb -x "$deb" "$scratch/root"
+[[ $(zcat "$scratch/root/usr/share/doc/tavelko/changelog.gz" | head -n 1) == "tavelko ($version) "* ]] ||
+  fail "the changelog's latest entry is not of version $version"
 check_tree "$scratch/root/usr"
 drill "$scratch/root/usr/bin/tavelko" "$scratch/home-package"
 
