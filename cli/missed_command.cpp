@@ -6,16 +6,22 @@
 // its book, in the order first missed, each ending in a line feed; when the words come from books
 // of different encodings, each line is converted and the book is UTF-8 (book_of_words.h). Status 0 with
 // "NAME.txt: N words" when the book was written; 1 when there was nothing to write or the book
-// could not be written (an existing one is replaced only with --force); 2 for a usage error.
+// could not be written (an existing one is replaced only with --force; one that holds the same
+// bytes is already written); 2 for a usage error. --select then makes it the drill's only
+// selected book (cli/book_selection.h), --notify says it all in a desktop notification as well,
+// and --start starts the drill on the folder in this process's place: the desktop's action.
 #include "books/book_of_words.h"
+#include "cli/book_selection.h"
 #include "cli/book_writer.h"
 #include "cli/command_line.h"
+#include "cli/desktop_notice.h"
 #include "cli/file_bytes.h"
 #include "cli/folder_limits.h"
 #include "drill/missed_list.h"
 #include "platform/host/utf8.h"
 
 #include <strings.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -78,6 +84,56 @@ MissedList SavedList(const std::string& folder, std::string& why) {
 
 }  // namespace
 
+namespace {
+
+// What the command says, a line at a time on standard output or error; with --notify the same
+// lines go to a desktop notification at the end as well.
+class Report {
+ public:
+  explicit Report(bool notify) : notify_(notify) {}
+  void out(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    text_ += line + "\n";
+  }
+  void err(const std::string& line) {
+    std::fprintf(stderr, "tavelko missed: %s\n", line.c_str());
+    text_ += line + "\n";
+  }
+  // Ends with status: the notification, if asked for, headed by what came of it.
+  int end(int status, const std::string& book) {
+    std::fflush(nullptr);
+    if (notify_) {
+      while (!text_.empty() && text_.back() == '\n') text_.pop_back();
+      if (!NotifyDesktop(status == 0 ? "Tavelko: " + book : "Tavelko: no book written", text_))
+        std::fprintf(stderr, "tavelko missed: no desktop notification could be shown\n");
+    }
+    return status;
+  }
+
+ private:
+  bool notify_;
+  std::string text_;
+};
+
+// The bytes of the file at path equal bytes.
+bool SameFile(const std::string& path, const std::string& bytes) {
+  std::string there, error;
+  return ReadFileBytes(path, there, error, bytes.size() + 1) && there == bytes;
+}
+
+// --start: the drill itself, on the same folder, in place of this process (a drill already open
+// there comes to the front). Returns only when it cannot be started.
+void StartDrill(const std::string& folder, Report& report) {
+  std::fflush(nullptr);
+  char exe[] = "tavelko", dirOption[] = "--dir";
+  std::string dir = folder;
+  char* argv[] = {exe, dirOption, dir.data(), nullptr};
+  execv("/proc/self/exe", argv);
+  report.err(std::string("the drill cannot be started (") + std::strerror(errno) + ")");
+}
+
+}  // namespace
+
 int RunMissed(const CommandArgs& args) {
   if (!args.operands.empty()) {
     std::fprintf(stderr, "tavelko missed: usage: %s\n", kMissedCommand.usage);
@@ -95,50 +151,76 @@ int RunMissed(const CommandArgs& args) {
   }
   const std::string book = name + ".txt";
   const std::string& folder = args.programFolder;
+  Report report(args.flag("--notify"));
 
   std::string why;
   const MissedList list = SavedList(folder, why);
   if (list.empty()) {
-    std::printf("Nothing to write: %s.\n", why.c_str());
-    return 1;
+    report.out("Nothing to write: " + why + ".");
+    return report.end(1, book);
   }
 
-  const std::string target = folder + "/" + book;
-  if (!args.force && !BookIsFree(folder, book, error)) {
-    std::fprintf(stderr, "tavelko missed: %s\n", error.c_str());
-    return 1;
-  }
   std::vector<WordOfBook> words;
   words.reserve(list.words().size());
   for (const MissedWord& w : list.words()) words.push_back({w.line, w.codePage});
   const BookOfWords made = MakeBookOfWords(words, args.codePage);
   if (made.leftOut == words.size()) {
-    std::printf("Nothing to write: no missed word is text in its book's encoding.\n");
-    return 1;
+    report.out("Nothing to write: no missed word is text in its book's encoding.");
+    return report.end(1, book);
+  }
+  const std::string target = folder + "/" + book;
+  // The same book made again (the desktop's action chosen twice in a day) is already there.
+  const bool written = SameFile(target, made.bytes);
+  if (!written && !args.force && !BookIsFree(folder, book, error)) {
+    report.err(error);
+    return report.end(1, book);
   }
   const std::vector<std::string> listing =
       ListingProblems(folder, book, ReadFolderLimits(folder));
-  if (!WriteBook(target, made.bytes, error, args.force)) {
-    std::fprintf(stderr, "tavelko missed: %s\n", error.c_str());
-    return 1;
+  if (!written && !WriteBook(target, made.bytes, error, args.force)) {
+    report.err(error);
+    return report.end(1, book);
   }
   if (made.leftOut > 0)
-    std::fprintf(stderr, "tavelko missed: %zu %s left out: no text in %s book's encoding\n",
-                 made.leftOut, made.leftOut == 1 ? "word" : "words",
-                 made.leftOut == 1 ? "its" : "their");
+    report.err(std::to_string(made.leftOut) + (made.leftOut == 1 ? " word" : " words") +
+               " left out: no text in " + (made.leftOut == 1 ? "its" : "their") +
+               " book's encoding");
   const size_t n = words.size() - made.leftOut;
-  std::printf("%s: %zu %s%s\n", book.c_str(), n, n == 1 ? "word" : "words",
-              made.utf8 && args.codePage != CP_UTF8 ? ", UTF-8" : "");
-  for (const std::string& line : listing) std::printf("Note: %s\n", line.c_str());
-  return 0;
+  report.out(book + ": " + std::to_string(n) + (n == 1 ? " word" : " words") +
+             (made.utf8 && args.codePage != CP_UTF8 ? ", UTF-8" : "") +
+             (written ? " (already written)" : ""));
+  bool listed = true;
+  for (const std::string& line : listing) {
+    report.out("Note: " + line);
+    listed = listed && line.rfind(book + ": not listed", 0) != 0;
+  }
+  if (args.flag("--select")) {
+    if (!listed) {
+      report.out("Not selected: the book list does not show it.");
+    } else if (SelectOnlyBook(folder, book, why) == SelectResult::Selected) {
+      report.out("Selected alone: ENTER on the title loads it.");
+    } else {
+      report.out("Not selected: " + why + ".");
+    }
+  }
+  if (args.flag("--start")) {
+    report.end(0, book);
+    StartDrill(folder, report);
+    return 1;
+  }
+  return report.end(0, book);
 }
 
 constexpr const char* kMissedOptions[] = {"--name"};
+constexpr const char* kMissedFlags[] = {"--select", "--notify", "--start"};
 
 const Command kMissedCommand{
-    "missed", "tavelko missed [--dir DIR] [--name NAME] [--force]",
+    "missed", "tavelko missed [--dir DIR] [--name NAME] [--force] [--select] [--notify] [--start]",
     "write the words missed in the last drill as a word book",
     "  --dir DIR     the program folder of the drill (default: the drill's)\n"
     "  --name NAME   the book's name (default missed-YYYY-MM-DD, today)\n"
-    "  --force       replace a book of the same name\n",
-    kDirOption | kForceOption, kMissedOptions, 0, RunMissed};
+    "  --force       replace a book of the same name\n"
+    "  --select      make the book the only one selected, unless a drill is under way\n"
+    "  --notify      say what was done in a desktop notification too\n"
+    "  --start       then start the drill on the folder (when the book was written)\n",
+    kDirOption | kForceOption, kMissedOptions, 0, RunMissed, kMissedFlags};

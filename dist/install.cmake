@@ -82,6 +82,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # loaded when they are needed (dlopen), so the package's dependencies from the libraries the
 # program links leave them out.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0, libfontconfig1, fonts-vlgothic | fonts-japanese-gothic")
+# The missed words' desktop action says what it did through notify-send; window decorations on a
+# Wayland desktop that draws none come from libdecor's plugin.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libnotify-bin, libdecor-0-plugin-1-cairo")
 # The synopsis comes from the summary; cpack indents these lines and marks the empty one.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Tavelko drills the words of word books, one page per word: first the question,
 then the answer with its explanation. Each word is marked as known or missed,

@@ -2,12 +2,14 @@
 // byte for byte and in the order first missed, that drills as a book of its own; nothing to
 // write; an existing book; usage errors.
 #include "drill/missed_list.h"
+#include "platform/host/instance.h"
 #include "tests/support/drill_scripts.h"
 #include "tests/support/program_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -178,6 +180,113 @@ TEST_F(MissedCommandTest, UsageErrorsEndWithStatusTwoAndWriteNothing) {
   }
   EXPECT_EQ(books(), std::vector<std::string>{"words.txt"});
   EXPECT_EQ(runCommand({"missed", "--dir", folder + "/none"}).status, 2);
+}
+
+// --select, after a finished drill: the book becomes the only selected one, so the next start's
+// ENTER drills it; made again the same day it is already written and selected again, and the
+// missed words still count. --start then starts the drill in the command's place.
+TEST_F(MissedCommandTest, SelectMakesTheBookTheOnlySelectionAndStartStartsTheDrill) {
+  drillWithThreeMisses();
+  const std::string book = Today();
+  ProgramRun r = missed({"--select"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, book + ": 3 words\nSelected alone: ENTER on the title loads it.\n");
+  ProgramRun again = missed({"--select"});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.out,
+            book + ": 3 words (already written)\nSelected alone: ENTER on the title loads it.\n");
+
+  ProgramRun list = run(std::string("wait\n") + kOpenBookList);
+  EXPECT_TRUE(list.last().has("◎ " + book)) << list.last().joined();
+  EXPECT_TRUE(list.last().has("○ words.txt")) << list.last().joined();
+  ProgramRun drill = run("wait\nF1\nwait\n");
+  EXPECT_TRUE(drill.last().has("PAGE 1/3 MISS:0")) << drill.last().joined();
+  EXPECT_TRUE(drill.last().has("apple")) << drill.last().joined();
+
+  // Without a display the drill that --start runs says so: it ran.
+  const char* display = std::getenv("DISPLAY");
+  const std::string saved = display ? display : "";
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  ProgramRun started = missed({"--name", "started", "--start"});
+  if (display) setenv("DISPLAY", saved.c_str(), 1);
+  EXPECT_EQ(started.status, 2);
+  EXPECT_EQ(started.out, "started.txt: 3 words\n");
+  EXPECT_NE(started.err.find("tavelko: no display"), std::string::npos) << started.err;
+}
+
+// The book is written but not selected where a selection would be lost or wrong: a drill under
+// way, a drill open in the folder (it saves its own selection when it closes), a book the list
+// does not show. tavelko.sav is left as it was.
+TEST_F(MissedCommandTest, SelectLeavesTheSelectionWhereItWouldBeLost) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    bool drillUnderWay, drillOpen;
+    const char* says;
+  } cases[] = {
+      {"a drill under way", {"--select"}, true, false, "Not selected: a drill is under way"},
+      {"the drill open", {"--select"}, false, true, "Not selected: the drill is open"},
+      {"a book the list does not show", {"--select", "--name", "zz"}, false, false,
+       "Not selected: the book list does not show it."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* f : {"tavelko.sav", "tavelko.missed", "tavelko.names", "tavelko.ini"})
+      fs::remove(folder + "/" + f);
+    for (const std::string& b : books())
+      if (b != "words.txt") fs::remove(folder + "/" + b);
+    if (c.drillUnderWay) {
+      run(kSelectAndLoad + kMiss + "close\n");
+    } else {
+      drillWithThreeMisses();
+      write("tavelko.ini", "bcount=1\n");
+    }
+    const std::string before = read("tavelko.sav");
+    if (c.drillOpen) {
+      ASSERT_TRUE(plat::instance::lockFolder(folder));
+    }
+    ProgramRun r = missed(c.args);
+    if (c.drillOpen) plat::instance::reset();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+    EXPECT_EQ(read("tavelko.sav"), before);
+  }
+}
+
+// --notify says the same in a desktop notification: the book and its count, or why nothing was
+// written (a stand-in notify-send on PATH records what it was given).
+TEST_F(MissedCommandTest, NotifySaysWhatWasDoneOnTheDesktop) {
+  const std::string bin = folder + ".bin";
+  fs::create_directories(bin);
+  {
+    std::ofstream tool(bin + "/notify-send");
+    tool << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" << folder << ".said\"\n";
+  }
+  fs::permissions(bin + "/notify-send", fs::perms::owner_all);
+  const std::string path = std::getenv("PATH");
+  setenv("PATH", (bin + ":" + path).c_str(), 1);
+  auto said = [&] {
+    std::ifstream in(folder + ".said");
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    fs::remove(folder + ".said");
+    return all;
+  };
+  ProgramRun nothing = missed({"--notify"});
+  const std::string nothingSaid = said();
+  drillWithThreeMisses();
+  ProgramRun written = missed({"--notify"});
+  const std::string writtenSaid = said();
+  setenv("PATH", path.c_str(), 1);
+  fs::remove_all(bin);
+
+  EXPECT_EQ(nothing.status, 1);
+  EXPECT_EQ(nothingSaid, "--app-name=Tavelko\n--icon=org.tavelko.Tavelko\n--\n"
+                         "Tavelko: no book written\nNothing to write: no drill has kept its "
+                         "missed words in " + folder + " yet.\n");
+  EXPECT_EQ(written.status, 0) << written.err;
+  EXPECT_EQ(writtenSaid, "--app-name=Tavelko\n--icon=org.tavelko.Tavelko\n--\nTavelko: " +
+                             Today() + "\n" + Today() + ": 3 words\n");
 }
 
 }  // namespace

@@ -86,6 +86,16 @@ int waitFor(pid_t pid, int timeoutMs) {
   return -1;
 }
 
+// Ends a server started for a test: SIGTERM, then SIGKILL if it has not ended in 3 s.
+void endServer(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  if (waitFor(pid, 3000) == -1) {
+    kill(pid, SIGKILL);
+    waitFor(pid, 2000);
+  }
+}
+
 // Runs a command and returns its standard output (trimmed), "" on failure.
 std::string capture(const std::string& command) {
   std::string out;
@@ -187,13 +197,7 @@ class SdlWindowTest : public ::testing::Test {
       kill(app, SIGKILL);
       waitFor(app, 2000);
     }
-    if (xvfb > 0) {
-      kill(xvfb, SIGTERM);
-      if (waitFor(xvfb, 3000) == -1) {
-        kill(xvfb, SIGKILL);
-        waitFor(xvfb, 2000);
-      }
-    }
+    endServer(xvfb);
     if (!folder.empty()) fs::remove_all(folder);
     for (const char* side : {".log", ".err", ".supp"}) fs::remove(folder + side);
   }
@@ -698,13 +702,7 @@ class SdlFramedSmallScreenTest : public SdlSmallScreenTest {
     FAIL() << "the window manager did not start with its work area";
   }
   void TearDown() override {
-    if (wm > 0) {
-      kill(wm, SIGTERM);
-      if (waitFor(wm, 3000) == -1) {
-        kill(wm, SIGKILL);
-        waitFor(wm, 2000);
-      }
-    }
+    endServer(wm);
     fs::remove(folder + ".rc.xml");
     SdlSmallScreenTest::TearDown();
   }
@@ -845,13 +843,7 @@ class SdlWaylandTest : public SdlWindowTest {
       kill(app, SIGKILL);
       waitFor(app, 2000);
     }
-    if (weston > 0) {
-      kill(weston, SIGTERM);
-      if (waitFor(weston, 3000) == -1) {
-        kill(weston, SIGKILL);
-        waitFor(weston, 2000);
-      }
-    }
+    endServer(weston);
     if (!runtime.empty()) fs::remove_all(runtime);
     SdlWindowTest::TearDown();
   }

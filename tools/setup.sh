@@ -11,7 +11,7 @@ TAVELKO_PACKAGES=(
   fonts-vlgothic fonts-ipafont-gothic fonts-dejavu-core fonts-nanum
   clang libclang-rt-14-dev
   xvfb xdotool x11-utils imagemagick openbox weston libdecor-0-plugin-1-cairo
-  desktop-file-utils appstream dpkg-dev man-db groff-base file lintian
+  desktop-file-utils appstream dpkg-dev man-db groff-base file lintian libnotify-bin
   python3
 )
 

@@ -540,6 +540,18 @@ bool raiseRemote() {
 
 std::string socketPath() { return socketPathFor(false); }
 
+bool lockFolder(const std::string& folder) {
+  if (settings().programFolder.empty()) settings().programFolder = folder;
+  if (settings().programFolder != folder) return false;
+  const Lock lock = takeLock();
+  auto& s = state();
+  if (lock == Lock::Taken && !s.exitHook) {  // its file goes when the process ends
+    s.exitHook = true;
+    std::atexit(exitHook);
+  }
+  return lock != Lock::Busy;
+}
+
 void setWake(void (*wake)()) { state().wake = wake; }
 
 HWND takeRaiseRequest() {

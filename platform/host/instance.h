@@ -26,6 +26,11 @@ void windowDestroyed(HWND hwnd);
 // running instance. While another process holds the lock, only a window of other names is not
 // found: one that cannot be reached is there all the same.
 bool findRemote(LPCWSTR className, LPCWSTR title);
+// For a command that rewrites the drill's state files in folder: takes the folder's lock as a
+// start does, and holds it until the process ends, so that no drill starts there meanwhile.
+// False when a drill runs there (it saves its own state when it closes). True also where no
+// lock can be had at all, as a start then runs too.
+bool lockFolder(const std::string& folder);
 // Asks the instance findRemote last found to bring its window to the front; when it cannot be
 // reached, says so in one line on standard error and returns false.
 bool raiseRemote();
