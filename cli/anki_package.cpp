@@ -15,7 +15,13 @@
 #include <zip.h>
 #include <zstd.h>
 
+#include "platform/host/regular_file.h"
+
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -585,10 +591,20 @@ bool readCollection(std::string& bytes, AnkiCollection& out, std::string& error,
 
 bool ReadAnkiPackageFile(const std::string& path, AnkiCollection& out, std::string& error,
                          const AnkiCaps& caps) {
+  // Opened as the other files a command reads are, so that a FIFO or a device never holds it.
+  std::string why;
+  const int fd = plat::openRegularFile(path, &why);
+  if (fd < 0) return error = "cannot read it: " + why, false;
+  FILE* file = fdopen(fd, "rb");
+  if (!file) {
+    close(fd);
+    return error = std::string("cannot read it: ") + std::strerror(errno), false;
+  }
   zip_error_t zerr;
   zip_error_init(&zerr);
-  const bool ok = oneLine(
-      readFrom(zip_source_file_create(path.c_str(), 0, -1, &zerr), zerr, caps, out, error), error);
+  zip_source_t* source = zip_source_filep_create(file, 0, -1, &zerr);  // closes file when freed
+  if (!source) std::fclose(file);
+  const bool ok = oneLine(readFrom(source, zerr, caps, out, error), error);
   zip_error_fini(&zerr);
   return ok;
 }

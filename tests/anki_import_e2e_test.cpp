@@ -145,6 +145,12 @@ TEST_F(AnkiImport, AHostilePackageIsOneLineAndWritesNothing) {
                             "package's own folder; no book written\n");
   EXPECT_TRUE(booksThere().empty());
   EXPECT_FALSE(std::filesystem::exists(folder + "/escaped.txt"));
+
+  // A FIFO named as a package is refused at once, not waited on.
+  mkfifo((folder + "/fifo.apkg").c_str(), 0600);
+  const ProgramRun fifo = runCommand({"import", "--dir", books, folder + "/fifo.apkg"}, 10);
+  EXPECT_EQ(fifo.status, 1);
+  EXPECT_EQ(fifo.err, folder + "/fifo.apkg: cannot read it: it is a FIFO, not a file; no book written\n");
 }
 
 }  // namespace
