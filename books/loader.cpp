@@ -15,6 +15,10 @@
 // the reader write past the buffer; one that shrinks ends early. Indexing stops at mcount lines;
 // the drill uses those. Each book's first block decides its encoding (book_encoding.h), which
 // its lines are converted with when shown.
+//
+// Sections: the steps in their order (Check, Prepare, OpenNext, ReadChunk, IndexLines, Finish)
+// with their helpers, then what the program calls: StartLoad, the job and wordData made and
+// released, and LoadTick, which runs one step a tick.
 #include "books/loader.h"
 
 #include "books/book_encoding.h"

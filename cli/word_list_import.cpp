@@ -4,6 +4,10 @@
 // whether the code page holds every word and how long the book will be; the second writes the
 // book into a buffer of exactly that size, in the code page or in UTF-8. So no line is ever
 // kept twice, and no book is ever converted again as a whole.
+//
+// Sections: small helpers on text, the Importer (its two passes: run, the fields of a record,
+// the reports, the book's lines emitted), then AppendWithoutCommas, AppendBookWord and
+// ImportWordList.
 #include "cli/word_list_import.h"
 
 #include "books/book_encoding.h"

@@ -1,4 +1,8 @@
 // The review log's line format: writing a line, reading one back, and the replay order.
+//
+// Sections: dates (civil days and back), fields (escapes, UTF-8, numbers), the line's parts
+// (CRC-32, times, grades, device ids), the line written and read, the replay order and the
+// log's file names.
 #include "drill/review_log.h"
 
 #include <zlib.h>
