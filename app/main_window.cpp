@@ -9,6 +9,7 @@
 #include "books/book_list.h"
 #include "state/state_files.h"
 #include "display/text_canvas.h"
+#include "drill/review_files.h"
 #include "drill/drill.h"
 #include "drill/side_files.h"
 #include "res/resource_ids.h"
@@ -86,6 +87,7 @@ void OnCreate(HWND hwnd) {
 
   const int32_t read = StateFiles.LoadProgress();
   if (Stopped()) return;
+  RefreshReviewBook();  // today's words, when no drill is under way, before any listing
   if (read == 0) {
     LoadSideFiles();  // before the listing, while the record is as it was read
     ListBooks(&appContext.bookFound);

@@ -16,7 +16,8 @@ constexpr const char kEveryCommandsOptions[] =
     "  --version     show the version and exit\n";
 
 // The commands, in the order --help lists them; each is defined beside its Run function.
-const Command* const kCommands[] = {&kImportCommand, &kMissedCommand};
+const Command* const kCommands[] = {&kImportCommand, &kMissedCommand, &kReviewCommand,
+                                    &kWordsCommand};
 
 // A code page number: whole decimal, 1 to 65535.
 bool parseCodePage(const std::string& s, unsigned& out) {

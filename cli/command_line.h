@@ -76,3 +76,5 @@ void AppendCommandsHelp(std::string& out);
 // (cli/command_line.cpp). The list's order is the order of tavelko --help.
 extern const Command kImportCommand;  // cli/import_command.cpp
 extern const Command kMissedCommand;  // cli/missed_command.cpp
+extern const Command kReviewCommand;  // cli/review_command.cpp
+extern const Command kWordsCommand;   // cli/words_command.cpp

@@ -68,8 +68,9 @@ void AppendEscaped(std::string& out, std::string_view field) {
   }
 }
 
-// Whether bytes are valid UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF).
-bool ValidUtf8(std::string_view bytes) {
+}  // namespace
+
+bool IsUtf8Text(std::string_view bytes) {
   size_t i = 0;
   while (i < bytes.size()) {
     const unsigned char b = static_cast<unsigned char>(bytes[i]);
@@ -102,6 +103,8 @@ bool ValidUtf8(std::string_view bytes) {
   return true;
 }
 
+namespace {
+
 // Undoes AppendEscaped into out; false for a backslash before anything but t, n, r, \, for a
 // raw carriage return (a writer escapes it, so a line reads back to its own bytes) or for text
 // that is not UTF-8.
@@ -129,7 +132,7 @@ bool Unescape(std::string_view field, std::string& out) {
       }
     }
   }
-  return ValidUtf8(out);
+  return IsUtf8Text(out);
 }
 
 bool ParseSequence(std::string_view text, uint64_t& value) {
@@ -162,6 +165,12 @@ bool ParseHex32(std::string_view text, uint32_t& value) {
 }
 
 }  // namespace
+
+std::string EscapeLogField(std::string_view field) {
+  std::string out;
+  AppendEscaped(out, field);
+  return out;
+}
 
 uint32_t ReviewCrc32(std::string_view bytes) {
   uLong crc = crc32(0L, Z_NULL, 0);

@@ -115,5 +115,12 @@ bool ParseGradeName(std::string_view name, ReviewGrade& grade);
 std::string FormatLogTime(int64_t timeMs);
 bool ParseLogTime(std::string_view text, int64_t& timeMs);
 
+// A field as the log writes it (\t, \n, \r, \\ for a tab, line feed, carriage return,
+// backslash): also for other tab-separated output of the log's text.
+std::string EscapeLogField(std::string_view field);
+
+// Whether bytes are strict UTF-8 (no overlong form, no surrogate, nothing above U+10FFFF).
+bool IsUtf8Text(std::string_view bytes);
+
 // CRC-32 as zlib's crc32 computes it, of bytes.
 uint32_t ReviewCrc32(std::string_view bytes);

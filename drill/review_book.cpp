@@ -1,0 +1,92 @@
+// The day's review book (review_book.h).
+#include "drill/review_book.h"
+
+#include "books/book_encoding.h"
+#include "drill/word_text.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <ctime>
+#include <unordered_set>
+
+schedule::Settings ReviewScheduleSettings(int64_t nowMs, int dayStartHour) {
+  schedule::Settings s;
+  const std::time_t t = std::time_t(nowMs / 1000);
+  std::tm local{};
+  const long zone = localtime_r(&t, &local) ? local.tm_gmtoff : 0;
+  s.dayOffsetMs = schedule::DayOffsetMs(zone, dayStartHour);
+  return s;
+}
+
+bool FeedsReviewByDefault(std::string_view name) {
+  if (strcasecmp(std::string(name).c_str(), "review.txt") == 0) return false;
+  const std::string lower = [&] {
+    std::string l(name);
+    for (char& c : l) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return l;
+  }();
+  return !(lower == "missed.txt" || lower.rfind("missed-", 0) == 0);
+}
+
+namespace {
+
+struct Candidate {
+  std::string_view line;
+  UINT codePage;
+  const WordHistory* word;  // null: never answered
+  double retrievability;
+};
+
+}  // namespace
+
+ReviewBook MakeReviewBook(const ReviewHistory& history, std::span<const SourceBook> books,
+                          const ReviewChoices& choices, int64_t nowMs,
+                          const schedule::Settings& settings, UINT programCodePage) {
+  const int64_t dayEnd = schedule::NextDayStartMs(nowMs, settings);
+  std::vector<Candidate> due, fresh;
+  std::unordered_set<std::string> seen;
+  std::string question, answer, key;
+  for (const SourceBook& book : books) {
+    std::string_view bytes = book.bytes;
+    // Decided as the loader decides it, from the first block it reads.
+    const size_t block = std::min<size_t>(bytes.size(), 1024);
+    const BookEncoding e = DecideBookEncoding(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                              block, bytes.size() > block);
+    bytes.remove_prefix(e.markLength);
+    const UINT codePage = e.codePage == CP_UTF8 ? UINT(CP_UTF8) : programCodePage;
+    size_t start = 0;
+    while (start < bytes.size()) {
+      size_t end = bytes.find('\n', start);
+      if (end == std::string_view::npos) end = bytes.size();
+      const std::string_view line = bytes.substr(start, end - start);
+      start = end + 1;
+      if (!WordOfLine(line, codePage, question, answer)) continue;
+      WordKey(question, answer, key);
+      if (!seen.insert(key).second) continue;
+      const WordHistory* w = history.find(question, answer);
+      if (w && w->state.reps > 0) {
+        if (w->state.dueMs < dayEnd)
+          due.push_back({line, e.codePage, w, schedule::Retrievability(w->state, nowMs)});
+      } else if (fresh.size() < choices.fresh) {
+        fresh.push_back({line, e.codePage, nullptr, 0});
+      }
+    }
+  }
+  ReviewBook out;
+  out.dueInBooks = due.size();
+  // Lowest retrievability first; then the one due first; then the books' order.
+  std::stable_sort(due.begin(), due.end(), [](const Candidate& a, const Candidate& b) {
+    if (a.retrievability != b.retrievability) return a.retrievability < b.retrievability;
+    return a.word->state.dueMs < b.word->state.dueMs;
+  });
+  if (due.size() > choices.max) due.resize(choices.max);
+  std::vector<WordOfBook> words;
+  words.reserve(due.size() + fresh.size());
+  for (const Candidate& c : due) words.push_back({c.line, c.codePage});
+  for (const Candidate& c : fresh) words.push_back({c.line, c.codePage});
+  out.book = MakeBookOfWords(words, programCodePage);
+  out.due = uint32_t(due.size());
+  out.fresh = uint32_t(fresh.size());
+  return out;
+}

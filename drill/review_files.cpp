@@ -1,0 +1,161 @@
+// The review log and review.txt through the platform's files (review_files.h).
+#include "drill/review_files.h"
+
+#include "books/listing.h"
+#include "drill/side_file_io.h"
+#include "drill/word_text.h"
+#include "state/context.h"
+#include "state/paths.h"
+#include "state/progress.h"
+
+#include <algorithm>
+#include <cstring>
+#include <cwchar>
+
+namespace {
+
+constexpr WCHAR kReviewBook[] = L"\\review.txt";
+constexpr WCHAR kReviewSettings[] = L"\\tavelko.review";
+constexpr DWORD kPart = 4u << 20;  // a log file is read in parts of this size
+// A book larger than this is no book of words the review reads.
+constexpr DWORD kLargestBook = 0x7FFFFFFFu;
+
+void Say(const std::wstring& what) { OutputDebugStringW((L"tavelko: " + what + L"\n").c_str()); }
+
+std::wstring Wide(const std::string& utf8) {
+  std::wstring out(utf8.size() + 1, L'\0');
+  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), out.data(),
+                                    int(out.size()));
+  out.resize(n > 0 ? size_t(n) : 0);
+  return out;
+}
+
+// Reads the file of reviews/ into replay in parts cut at line feeds; false when it cannot be
+// opened.
+bool ReadLogFile(const std::wstring& name, ReviewReplay& replay) {
+  if (!BuildPath((L"\\reviews\\" + name).c_str())) return false;
+  HANDLE file = CreateFileW(appContext.pathBuf, GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  std::string bytes(kPart, '\0');
+  size_t kept = 0;  // bytes of a line carried from the part before
+  while (true) {
+    if (bytes.size() < kept + kPart) bytes.resize(kept + kPart);
+    DWORD got = 0;
+    if (!ReadFile(file, bytes.data() + kept, kPart, &got, nullptr) || got == 0) break;
+    const size_t have = kept + got;
+    const size_t end = std::string_view(bytes.data(), have).rfind('\n');
+    if (end == std::string_view::npos) {
+      kept = have;
+      continue;
+    }
+    replay.add(std::string_view(bytes.data(), end + 1));
+    kept = have - end - 1;
+    std::memmove(bytes.data(), bytes.data() + end + 1, kept);
+  }
+  if (kept > 0) replay.add(std::string_view(bytes.data(), kept));  // a torn last line
+  CloseHandle(file);
+  return true;
+}
+
+}  // namespace
+
+int64_t SystemTimeMs() {
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  const uint64_t steps = (uint64_t(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+  return int64_t(steps / 10000) - 11644473600000LL;
+}
+
+void ReadReviewHistory(int64_t nowMs, const schedule::Settings& settings, ReviewHistory& history,
+                       uint32_t& files) {
+  files = 0;
+  ReviewReplay replay;
+  std::vector<std::wstring> names;
+  if (BuildPath(L"\\reviews\\*")) {
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(appContext.pathBuf, &found);
+    if (search != INVALID_HANDLE_VALUE) {
+      do {
+        std::string name;
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+            WideToUtf8Text(found.cFileName, std::wcslen(found.cFileName), name) &&
+            IsReviewLogFileName(name))
+          names.push_back(found.cFileName);
+      } while (FindNextFileW(search, &found));
+      FindClose(search);
+    }
+  }
+  for (const std::wstring& name : names) files += ReadLogFile(name, replay) ? 1 : 0;
+  replay.finish(nowMs, settings, history);
+}
+
+std::vector<std::string> ListedBookNames() {
+  std::vector<std::wstring> names;
+  std::vector<BookEntry> entries;
+  if (BuildPath(L"\\*.txt")) {
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(appContext.pathBuf, &found);
+    if (search != INVALID_HANDLE_VALUE) {
+      do {
+        names.push_back(found.cFileName);
+        entries.push_back({{}, found.nFileSizeHigh != 0});
+      } while (FindNextFileW(search, &found));
+      FindClose(search);
+    }
+  }
+  for (size_t i = 0; i < names.size(); ++i) entries[i].name = names[i];
+  std::vector<std::string> out;
+  for (size_t slot : ListedSlots(entries, appContext.bcount, appContext.bnlen)) {
+    std::string name;
+    if (WideToUtf8Text(names[slot].c_str(), names[slot].size(), name)) out.push_back(name);
+  }
+  return out;
+}
+
+void MakeDayReview(const ReviewChoices& choices, int64_t nowMs, UINT programCodePage,
+                   DayReview& out) {
+  const schedule::Settings settings = ReviewScheduleSettings(nowMs, choices.dayStartHour);
+  uint32_t files = 0;
+  ReadReviewHistory(nowMs, settings, out.history, files);
+
+  const std::vector<std::string> listed = ListedBookNames();
+  std::vector<std::string> chosen;
+  if (choices.books.empty()) {
+    for (const std::string& name : listed)
+      if (FeedsReviewByDefault(name)) chosen.push_back(name);
+  } else {
+    for (const std::string& name : choices.books) {
+      const bool isListed = std::find(listed.begin(), listed.end(), name) != listed.end();
+      const bool twice = std::find(chosen.begin(), chosen.end(), name) != chosen.end();
+      if (!isListed || name == "review.txt") {
+        out.missingBooks.push_back(name);
+      } else if (!twice) {
+        chosen.push_back(name);
+      }
+    }
+  }
+  std::vector<SourceBook> books;
+  for (const std::string& name : chosen) {
+    SourceBook b{name, {}};
+    if (ReadSideFile((L"\\" + Wide(name)).c_str(), kLargestBook, b.bytes)) {
+      books.push_back(std::move(b));
+    } else {
+      out.missingBooks.push_back(name);
+    }
+  }
+  out.made = MakeReviewBook(out.history, books, choices, nowMs, settings, programCodePage);
+  out.written = WriteSideFile(kReviewBook, out.made.book.bytes);
+}
+
+void RefreshReviewBook() {
+  if (appContext.progress && appContext.progress->total != 0) return;  // a drill under way
+  std::string bytes;
+  if (!ReadSideFile(kReviewSettings, DWORD(kLargestReviewSettings), bytes)) return;
+  ReviewChoices choices;
+  const std::vector<std::string> problems = DecodeReviewChoices(bytes, choices);
+  for (const std::string& p : problems) Say(L"tavelko.review: " + Wide(p));
+  DayReview day;
+  MakeDayReview(choices, SystemTimeMs(), CP_ACP, day);
+  if (!day.written) Say(L"review.txt could not be written; the one there is kept");
+}

@@ -1,0 +1,39 @@
+// The review log and the day's review book through the platform's files of the program folder
+// (exeDir): reading every file of reviews/, and writing review.txt from the listed books.
+#pragma once
+
+#include "drill/review_book.h"
+#include "drill/review_history.h"
+#include "drill/review_settings.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Reads reviews/ (every log file and conflict copy, review_log.h) and replays it for nowMs.
+// files counts the files read; a file that cannot be read is passed over.
+void ReadReviewHistory(int64_t nowMs, const schedule::Settings& settings, ReviewHistory& history,
+                       uint32_t& files);
+
+// The listed books of the folder (the book list's rule, with the limits in appContext), by name.
+std::vector<std::string> ListedBookNames();
+
+struct DayReview {
+  ReviewBook made;
+  ReviewHistory history;
+  std::vector<std::string> missingBooks;  // chosen books that are not listed, or unreadable
+  bool written = false;                   // review.txt holds the book
+};
+
+// Makes and writes review.txt for nowMs from the chosen books (the default ones when none are
+// chosen). The code page of books that are not UTF-8 is CP_ACP's.
+void MakeDayReview(const ReviewChoices& choices, int64_t nowMs, UINT programCodePage,
+                   DayReview& out);
+
+// The current time, in ms since 1970, from GetSystemTimeAsFileTime (so TAVELKO_NOW in tests).
+int64_t SystemTimeMs();
+
+// At start, before the books are listed: when tavelko.review is there and no drill is under way,
+// makes review.txt again for today. Nothing here stops the start: problems are lines on
+// standard error.
+void RefreshReviewBook();

@@ -1,0 +1,70 @@
+// The review log replayed: every word's answers, from the lines of every file of reviews/, each
+// answer once (by device and sequence), in time order, through the scheduler.
+//
+// Feed the files' bytes to a ReviewReplay (in any order, whole lines; a file may come in parts
+// cut at line feeds), then finish it for a time: answers after that time (another computer's
+// clock ahead of this one's) are left out and counted, never dropped from the log. Pure code:
+// the files are read by review_files.h.
+#pragma once
+
+#include "drill/review_log.h"
+#include "schedule/scheduler.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+struct WordHistory {
+  std::string question;        // UTF-8 text
+  std::string answer;
+  std::vector<uint32_t> books; // ReviewHistory::books indices, in the order first answered
+  uint32_t answers = 0;
+  uint32_t misses = 0;         // Again answers
+  schedule::CardState state;   // after every answer up to the time replayed for
+};
+
+struct ReviewHistory {
+  std::vector<std::string> books;   // the books answers named
+  std::vector<WordHistory> words;   // every word answered, in the order first read
+  ReviewLogCounts counts;           // lines taken and skipped, duplicates
+  uint64_t later = 0;               // answers after the time replayed for, left out
+
+  // The word of question and answer; null when it was never answered.
+  const WordHistory* find(std::string_view question, std::string_view answer) const;
+
+  std::unordered_map<std::string, uint32_t> index;  // WordKey -> words
+};
+
+// The key of a word in ReviewHistory::index.
+void WordKey(std::string_view question, std::string_view answer, std::string& key);
+
+class ReviewReplay {
+ public:
+  // Reads whole lines of one file of the log; a last line without its line feed counts as torn.
+  void add(std::string_view bytes);
+  // Replays every answer up to nowMs into history (which it replaces); the replay is empty after.
+  void finish(int64_t nowMs, const schedule::Settings& settings, ReviewHistory& history);
+
+ private:
+  struct Answer {
+    int64_t timeMs;
+    uint64_t sequence;
+    uint32_t device;
+    uint32_t word;
+    uint32_t book;
+    schedule::Grade grade;
+  };
+  uint32_t intern(std::vector<std::string>& names, std::unordered_map<std::string, uint32_t>& map,
+                  const std::string& name);
+
+  ReviewHistory history_;
+  std::vector<Answer> answers_;
+  std::vector<std::string> devices_;
+  std::unordered_map<std::string, uint32_t> deviceIndex_;
+  std::unordered_map<std::string, uint32_t> bookIndex_;
+  std::vector<uint64_t> lastSequence_;  // per device, as read: out of order means copies
+  bool needDedupe_ = false;
+  std::string key_;  // reused for each line's word key
+};
