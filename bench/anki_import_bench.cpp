@@ -34,8 +34,10 @@ const std::string& packagePath() {
     const int64_t t0 = 1700000000000;
     for (int i = 0; i < kNotes; ++i) {
       const int64_t note = 1600000000000 + i;
-      p.notes.push_back({note, 10, {"<b>word " + std::to_string(i) + "</b>",
-                                    "答え&nbsp;" + std::to_string(i) + "<br><div>説明, 例文</div>"}});
+      p.notes.push_back({note,
+                         10,
+                         {"<b>word " + std::to_string(i) + "</b>",
+                          "答え&nbsp;" + std::to_string(i) + "<br><div>説明, 例文</div>"}});
       p.cards.push_back({2 * note, note, 100 + i % 30, 0});
       p.cards.push_back({2 * note + 1, note, 100 + i % 30, 1});
       for (int k = 0; k < kAnswersPerNote; ++k)
@@ -87,7 +89,7 @@ void BM_AnkiImportCommand(benchmark::State& state) {
       _exit(127);
     }
     int status = 0;
-    struct rusage usage{};
+    struct rusage usage {};
     wait4(pid, &status, 0, &usage);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("import failed");
     peakKb = std::max(peakKb, usage.ru_maxrss);

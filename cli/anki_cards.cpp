@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr std::string_view kSpecialFields[] = {"FrontSide", "Tags",     "Type",   "Deck",
-                                               "Subdeck",   "Card",     "CardFlag", "CardID"};
+constexpr std::string_view kSpecialFields[] = {"FrontSide", "Tags", "Type",     "Deck",
+                                               "Subdeck",   "Card", "CardFlag", "CardID"};
 
 struct FieldRef {
   std::string name;
@@ -36,12 +36,12 @@ std::vector<FieldRef> fieldRefs(std::string_view tmpl) {
     if (const size_t colon = tag.rfind(':'); colon != std::string_view::npos) {
       const std::string_view filters = tag.substr(0, colon);
       ref.cloze = filters == "cloze" || filters.ends_with(":cloze") ||
-                  filters.starts_with("cloze:") || filters.find(":cloze:") != std::string_view::npos;
+                  filters.starts_with("cloze:") ||
+                  filters.find(":cloze:") != std::string_view::npos;
       tag = trim(tag.substr(colon + 1));
     }
-    if (tag.empty() ||
-        std::find(std::begin(kSpecialFields), std::end(kSpecialFields), tag) !=
-            std::end(kSpecialFields))
+    if (tag.empty() || std::find(std::begin(kSpecialFields), std::end(kSpecialFields), tag) !=
+                           std::end(kSpecialFields))
       continue;
     ref.name = tag;
     refs.push_back(std::move(ref));
@@ -66,8 +66,7 @@ std::vector<std::string> sectionNames(const AnkiNoteType& type) {
 }
 
 bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) ==
                   std::tolower(static_cast<unsigned char>(y));
          });
@@ -133,10 +132,12 @@ void renderCloze(std::string_view s, int number, std::string& out,
       continue;
     }
     const size_t bodyStart = i + open;
-    const std::string_view body = s.substr(bodyStart, (hint == std::string_view::npos ? j : hint) - bodyStart);
+    const std::string_view body =
+        s.substr(bodyStart, (hint == std::string_view::npos ? j : hint) - bodyStart);
     if (n == number) {
-      const std::string_view hintText =
-          hint == std::string_view::npos ? std::string_view() : trim(s.substr(hint + 2, j - hint - 2));
+      const std::string_view hintText = hint == std::string_view::npos
+                                            ? std::string_view()
+                                            : trim(s.substr(hint + 2, j - hint - 2));
       out += '[';
       out += hintText.empty() ? std::string_view("...") : hintText;
       out += ']';
@@ -167,7 +168,8 @@ void CountAnkiMedia(std::string_view html, AnkiMedia& media) {
     ++media.sounds;
   for (size_t at = 0; (at = html.find('<', at)) != std::string_view::npos; ++at) {
     std::string name;
-    for (size_t j = at + 1; j < html.size() && j < at + 7 && std::isalpha(static_cast<unsigned char>(html[j])); ++j)
+    for (size_t j = at + 1;
+         j < html.size() && j < at + 7 && std::isalpha(static_cast<unsigned char>(html[j])); ++j)
       name += char(std::tolower(static_cast<unsigned char>(html[j])));
     if (name == "img" || name == "video") ++media.images;
     if (name == "audio") ++media.sounds;
@@ -207,7 +209,8 @@ bool AnkiCardWord(const AnkiNoteType& type, const AnkiNote& note, int ord, AnkiW
     std::vector<int> clozeFields;
     for (const FieldRef& r : fieldRefs(type.templates.begin()->second.front)) {
       const int i = fieldIndex(type, r.name);
-      if (r.cloze && i >= 0 && std::find(clozeFields.begin(), clozeFields.end(), i) == clozeFields.end())
+      if (r.cloze && i >= 0 &&
+          std::find(clozeFields.begin(), clozeFields.end(), i) == clozeFields.end())
         clozeFields.push_back(i);
     }
     if (clozeFields.empty() && !type.fields.empty()) clozeFields.push_back(0);

@@ -39,8 +39,9 @@ bool IsImageOcclusion(const AnkiNoteType& type, const AnkiNote& note);
 
 // Of a normal note type: the question is the field the card's front template shows first, the
 // answer the first other field its back template shows (else the first other field that is not
-// empty), the explanation the other fields (but one the templates only test, as {{#Name}}). Of a cloze note type: the question is the cloze
-// field with the clozes of number ord + 1 shown as [...] (or [hint]) and the others filled in,
-// the answer their text joined by " / ", the explanation the cloze field filled in whole, then
-// the other fields. False when the card names a template the note type does not have.
+// empty), the explanation the other fields (but one the templates only test, as {{#Name}}). Of a
+// cloze note type: the question is the cloze field with the clozes of number ord + 1 shown as [...]
+// (or [hint]) and the others filled in, the answer their text joined by " / ", the explanation the
+// cloze field filled in whole, then the other fields. False when the card names a template the note
+// type does not have.
 bool AnkiCardWord(const AnkiNoteType& type, const AnkiNote& note, int ord, AnkiWord& out);

@@ -22,7 +22,8 @@ std::string systemError(const std::string& what) { return what + ": " + std::str
 bool sequencesThere(const std::string& logFolder, std::unordered_set<uint64_t>& out,
                     std::string& error) {
   DIR* dir = opendir(logFolder.c_str());
-  if (!dir) return errno == ENOENT ? true : (error = systemError("cannot read " + logFolder), false);
+  if (!dir)
+    return errno == ENOENT ? true : (error = systemError("cannot read " + logFolder), false);
   std::vector<std::string> names;
   while (const dirent* e = readdir(dir))
     if (IsReviewLogFileName(e->d_name)) names.emplace_back(e->d_name);
@@ -62,15 +63,14 @@ std::vector<ReviewRecord> AnkiHistoryRecords(const AnkiImport& imported,
   return records;
 }
 
-bool AppendAnkiHistory(const std::string& folder, std::vector<ReviewRecord> records,
-                       size_t* added, size_t* already, std::string& error) {
+bool AppendAnkiHistory(const std::string& folder, std::vector<ReviewRecord> records, size_t* added,
+                       size_t* already, std::string& error) {
   *added = *already = 0;
   const std::string logFolder = folder + "/reviews";
   std::unordered_set<uint64_t> there;
   if (!sequencesThere(logFolder, there, error)) return false;
-  std::sort(records.begin(), records.end(), [](const ReviewRecord& a, const ReviewRecord& b) {
-    return a.sequence < b.sequence;
-  });
+  std::sort(records.begin(), records.end(),
+            [](const ReviewRecord& a, const ReviewRecord& b) { return a.sequence < b.sequence; });
   std::string lines;
   for (const ReviewRecord& r : records) {
     if (!there.insert(r.sequence).second) {
@@ -92,7 +92,7 @@ bool AppendAnkiHistory(const std::string& folder, std::vector<ReviewRecord> reco
   close(dir);
   const std::string path = logFolder + "/" + name;
   if (fd < 0) return error = systemError("cannot write " + path), *added = 0, false;
-  struct stat st{};
+  struct stat st {};
   bool ok = fstat(fd, &st) == 0;
   if (ok && !S_ISREG(st.st_mode)) ok = false, errno = EINVAL;
   // A line torn by an earlier kill stays torn: the new ones start on a line of their own.

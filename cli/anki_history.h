@@ -22,5 +22,5 @@ std::vector<ReviewRecord> AnkiHistoryRecords(const AnkiImport& imported,
 // whose sequence no line of the device in reviews/ holds yet, in time order, synced. Neither the
 // folder nor the file is taken through a symbolic link. *added and *already count them. False
 // with the reason in error when the log cannot be read or written; then nothing was added.
-bool AppendAnkiHistory(const std::string& folder, std::vector<ReviewRecord> records,
-                       size_t* added, size_t* already, std::string& error);
+bool AppendAnkiHistory(const std::string& folder, std::vector<ReviewRecord> records, size_t* added,
+                       size_t* already, std::string& error);

@@ -88,8 +88,8 @@ AnkiImport ConvertAnkiCollection(const AnkiCollection& collection, const std::st
   for (const AnkiCard& card : collection.cards) {
     if (deckBook.count(card.deck)) continue;
     const auto it = collection.decks.find(card.deck);
-    deckBook[card.deck] = bookNameOf(it == collection.decks.end() ? std::vector<std::string>{}
-                                                                  : it->second);
+    deckBook[card.deck] =
+        bookNameOf(it == collection.decks.end() ? std::vector<std::string>{} : it->second);
   }
   std::map<std::string, size_t> bookIndex;
   for (auto& [deck, name] : deckBook) {
@@ -104,7 +104,8 @@ AnkiImport ConvertAnkiCollection(const AnkiCollection& collection, const std::st
   std::unordered_map<int64_t, std::pair<size_t, size_t>> historyOf;  // card -> rows [from, to)
   for (size_t i = 0; i < collection.reviews.size();) {
     size_t j = i;
-    while (j < collection.reviews.size() && collection.reviews[j].card == collection.reviews[i].card)
+    while (j < collection.reviews.size() &&
+           collection.reviews[j].card == collection.reviews[i].card)
       ++j;
     historyOf[collection.reviews[i].card] = {i, j};
     i = j;
@@ -114,7 +115,7 @@ AnkiImport ConvertAnkiCollection(const AnkiCollection& collection, const std::st
   BookEncoder utf8(CP_UTF8);
   ImportOptions utf8Options = options;
   utf8Options.codePage = CP_UTF8;
-  int64_t lastNote = 0;
+  const AnkiNote* lastNote = nullptr;
   bool lastNoteSkipped = false, lastNoteText = true;
   AnkiWord word;
   std::vector<std::string> fields;
@@ -127,11 +128,12 @@ AnkiImport ConvertAnkiCollection(const AnkiCollection& collection, const std::st
       ++book.leftOut;
     };
     if (!note || type == collection.noteTypes.end()) {
-      leaveOut(note ? "its note type is not in the package, left out" : "its note is not in the package, left out");
+      leaveOut(note ? "its note type is not in the package, left out"
+                    : "its note is not in the package, left out");
       continue;
     }
-    const bool firstCardOfNote = note->id != lastNote;
-    lastNote = note->id;
+    const bool firstCardOfNote = note != lastNote;
+    lastNote = note;
     if (firstCardOfNote) {
       lastNoteText = std::all_of(note->fields.begin(), note->fields.end(),
                                  [](const std::string& f) { return plat::isValidUtf8(f); });
@@ -148,7 +150,8 @@ AnkiImport ConvertAnkiCollection(const AnkiCollection& collection, const std::st
       continue;
     }
     if (!AnkiCardWord(type->second, *note, card.ord, word)) {
-      leaveOut("its template " + std::to_string(card.ord) + " is not in " + type->second.name + ", left out");
+      leaveOut("its template " + std::to_string(card.ord) + " is not in " + type->second.name +
+               ", left out");
       continue;
     }
     if (word.question.empty()) {
@@ -169,7 +172,8 @@ AnkiImport ConvertAnkiCollection(const AnkiCollection& collection, const std::st
     size_t measured = 0;
     encoder.startLine();
     if (!book.utf8 && options.codePage != CP_UTF8 &&
-        !encoder.add(std::string_view(book.bytes).substr(lineStart), nullptr, &measured, &missing)) {
+        !encoder.add(std::string_view(book.bytes).substr(lineStart), nullptr, &measured,
+                     &missing)) {
       book.utf8 = true;
       std::string shown;
       plat::appendUtf8(shown, missing);
@@ -186,8 +190,8 @@ AnkiImport ConvertAnkiCollection(const AnkiCollection& collection, const std::st
       AppendWithoutCommas(q, word.question);
       AppendWithoutCommas(a, word.answer);
       keepHistory(collection.reviews.data() + h->second.first,
-                  collection.reviews.data() + h->second.second, size_t(&book - out.books.data()),
-                  q, a, out);
+                  collection.reviews.data() + h->second.second, size_t(&book - out.books.data()), q,
+                  a, out);
     }
   }
   for (AnkiBook& book : out.books) {

@@ -67,17 +67,19 @@ bool ImportAnkiPackage(const std::string& file, const std::string& shown, const 
                 plural(result.media.sounds, "sound", "sounds").c_str(),
                 plural(result.media.images, "image", "images").c_str());
   if (result.imageOcclusion)
-    std::printf("%s: %s skipped\n", f,
-                plural(result.imageOcclusion, "image-occlusion note", "image-occlusion notes").c_str());
+    std::printf(
+        "%s: %s skipped\n", f,
+        plural(result.imageOcclusion, "image-occlusion note", "image-occlusion notes").c_str());
   if (!args.flag("--no-history") && written > 0 &&
       (!result.history.empty() || result.historySkipped > 0)) {
     size_t added = 0, already = 0;
     if (AppendAnkiHistory(folder, AnkiHistoryRecords(result, bookWritten), &added, &already,
                           error)) {
-      std::printf("%s: %s added to the review log (reviews/%s.tsv), %zu already there; "
-                  "%s not taken (manual, rescheduled, without a grade, or before a reset)\n",
-                  f, plural(added, "answer", "answers").c_str(), kAnkiImportDevice, already,
-                  plural(result.historySkipped, "history row", "history rows").c_str());
+      std::printf(
+          "%s: %s added to the review log (reviews/%s.tsv), %zu already there; "
+          "%s not taken (manual, rescheduled, without a grade, or before a reset)\n",
+          f, plural(added, "answer", "answers").c_str(), kAnkiImportDevice, already,
+          plural(result.historySkipped, "history row", "history rows").c_str());
     } else {
       std::fprintf(stderr, "%s: %s; no history added\n", f, error.c_str());
       all = false;

@@ -68,8 +68,10 @@ bool readMember(zip_t* zip, const char* name, size_t cap, std::string& out, bool
                 std::string& error) {
   const zip_int64_t index = zip_name_locate(zip, name, 0);
   if (index < 0) {
-    if (missing) *missing = true;
-    else error = std::string("no ") + name + " in it";
+    if (missing)
+      *missing = true;
+    else
+      error = std::string("no ") + name + " in it";
     return false;
   }
   zip_stat_t st;
@@ -205,8 +207,7 @@ bool protoField(std::string_view message, uint32_t number, ProtoField& out) {
         at += size_t(length);
         break;
       }
-      default:
-        return false;
+      default: return false;
     }
     if (field == number) out = f;
   }
@@ -276,8 +277,9 @@ class Collection {
                             SQLITE_DESERIALIZE_READONLY) != SQLITE_OK)
       return fail(error, "the collection");
     // What reading could set off or be led through: nothing of the sort is in a collection.
-    Stmt s = prepare("SELECT type, name FROM sqlite_master WHERE type IN ('trigger', 'view') OR "
-                     "sql LIKE 'CREATE VIRTUAL%' LIMIT 1");
+    Stmt s = prepare(
+        "SELECT type, name FROM sqlite_master WHERE type IN ('trigger', 'view') OR "
+        "sql LIKE 'CREATE VIRTUAL%' LIMIT 1");
     if (!s) return fail(error, "the collection");
     const int rc = sqlite3_step(s.get());
     if (rc == SQLITE_ROW) {
@@ -402,7 +404,8 @@ bool readSchema11(Collection& db, AnkiCollection& out, std::string& error) {
     type.name = jsonString(model, "name");
     type.cloze = jsonInt(model, "type") == 1;
     if (model.is_object() && model.contains("flds"))
-      for (const auto& [ord, field] : byOrd(model["flds"])) type.fields.push_back(jsonString(*field, "name"));
+      for (const auto& [ord, field] : byOrd(model["flds"]))
+        type.fields.push_back(jsonString(*field, "name"));
     if (model.is_object() && model.contains("tmpls"))
       for (const auto& [ord, t] : byOrd(model["tmpls"]))
         type.templates[ord] = {jsonString(*t, "qfmt"), jsonString(*t, "afmt")};
@@ -470,7 +473,8 @@ bool readRows(Collection& db, const AnkiCaps& caps, AnkiCollection& out, std::st
         size_t start = 0;
         while (true) {
           const size_t end = flds.find('\x1f', start);
-          note.fields.emplace_back(flds.substr(start, end == std::string_view::npos ? end : end - start));
+          note.fields.emplace_back(
+              flds.substr(start, end == std::string_view::npos ? end : end - start));
           if (end == std::string_view::npos) break;
           start = end + 1;
         }
@@ -614,8 +618,8 @@ bool ReadAnkiPackageBytes(std::string_view bytes, AnkiCollection& out, std::stri
   zip_error_t zerr;
   zip_error_init(&zerr);
   const bool ok = oneLine(readFrom(zip_source_buffer_create(bytes.data(), bytes.size(), 0, &zerr),
-                                    zerr, caps, out, error),
-                           error);
+                                   zerr, caps, out, error),
+                          error);
   zip_error_fini(&zerr);
   return ok;
 }

@@ -2,10 +2,11 @@
 // cards, decks and review history, whichever collection version it holds.
 //
 // The package is a zip. Its "meta" member (a protobuf whose field 1 is the version) names the
-// collection: 1 "collection.anki2", 2 "collection.anki21", 3 "collection.anki21b" (zstd-compressed);
-// without "meta" the newest of the first two that is there. The stand-in "collection.anki2" of a
-// newer package is never read. The collection is SQLite, opened in memory, read only: schema 11
-// keeps note types and decks as JSON in `col`, schema 15 and later in tables of their own.
+// collection: 1 "collection.anki2", 2 "collection.anki21", 3 "collection.anki21b"
+// (zstd-compressed); without "meta" the newest of the first two that is there. The stand-in
+// "collection.anki2" of a newer package is never read. The collection is SQLite, opened in memory,
+// read only: schema 11 keeps note types and decks as JSON in `col`, schema 15 and later in tables
+// of their own.
 //
 // Nothing is written anywhere. Every size is capped (AnkiCaps), and a package that breaks a
 // cap, names a member outside the zip's own folder, or holds a collection that is not SQLite, has
@@ -51,7 +52,7 @@ struct AnkiCard {
 };
 
 struct AnkiReview {
-  int64_t id = 0;      // the answer's time, in ms since 1970 (UTC)
+  int64_t id = 0;  // the answer's time, in ms since 1970 (UTC)
   int64_t card = 0;
   int ease = 0;        // 1 Again, 2 Hard, 3 Good, 4 Easy; 0 none
   int type = 0;        // 0 learning, 1 review, 2 relearning, 3 filtered, 4 manual, 5 rescheduled
@@ -59,14 +60,14 @@ struct AnkiReview {
 };
 
 struct AnkiCollection {
-  int version = 0;         // 1, 2 or 3
-  std::string member;      // the zip member read
-  int schema = 0;          // col.ver
+  int version = 0;     // 1, 2 or 3
+  std::string member;  // the zip member read
+  int schema = 0;      // col.ver
   std::map<int64_t, AnkiNoteType> noteTypes;
   std::map<int64_t, std::vector<std::string>> decks;  // id -> name's components ("A::B": A, B)
-  std::vector<AnkiNote> notes;      // by id
-  std::vector<AnkiCard> cards;      // by note, then ordinal
-  std::vector<AnkiReview> reviews;  // by card, then time
+  std::vector<AnkiNote> notes;                        // by id
+  std::vector<AnkiCard> cards;                        // by note, then ordinal
+  std::vector<AnkiReview> reviews;                    // by card, then time
 };
 
 // Reads the package in the zip file at path. False with a one-line reason in error.

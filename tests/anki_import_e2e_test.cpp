@@ -33,7 +33,8 @@ FakePackage TwoDecks() {
   p.version = 3;
   p.noteTypes = {ReversedNoteType(10)};
   p.decks = {{100, "Words::Animals"}, {101, "Words::Food"}};
-  p.notes = {{1, 10, {"dog", "犬<img src=\"dog.jpg\">"}}, {2, 10, {"rice", "ご飯[sound:gohan.mp3]"}}};
+  p.notes = {{1, 10, {"dog", "犬<img src=\"dog.jpg\">"}},
+             {2, 10, {"rice", "ご飯[sound:gohan.mp3]"}}};
   p.cards = {{11, 1, 100, 0}, {12, 1, 100, 1}, {21, 2, 101, 0}};
   return p;
 }
@@ -43,16 +44,18 @@ TEST_F(AnkiImport, APackageOfTwoDecksGivesTwoBooksInTheCodePage) {
   const ProgramRun r = runCommand({"import", "--dir", books, folder + "/words.apkg"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, "Words - Animals.txt: 2 words\n"
-                   "Words - Food.txt: 1 word\n" +
-                       folder + "/words.apkg: 1 sound and 1 image left out\n");
+  EXPECT_EQ(r.out,
+            "Words - Animals.txt: 2 words\n"
+            "Words - Food.txt: 1 word\n" +
+                folder + "/words.apkg: 1 sound and 1 image left out\n");
   EXPECT_EQ(read("books/Words - Animals.txt"), toShiftJis("dog,犬,\n犬,dog,\n"));
   EXPECT_EQ(read("books/Words - Food.txt"), toShiftJis("rice,ご飯,\n"));
 
   // Again: the books are kept unless --force.
   const ProgramRun again = runCommand({"import", "--dir", books, folder + "/words.apkg"});
   EXPECT_EQ(again.status, 1);
-  EXPECT_NE(again.err.find("Words - Animals.txt is already a book in"), std::string::npos) << again.err;
+  EXPECT_NE(again.err.find("Words - Animals.txt is already a book in"), std::string::npos)
+      << again.err;
   EXPECT_EQ(runCommand({"import", "--force", "--dir", books, folder + "/words.apkg"}).status, 0);
 }
 
@@ -77,17 +80,22 @@ TEST_F(AnkiImport, TheHistoryGoesIntoTheReviewLogOnce) {
   EXPECT_EQ(counts.skipped(), 0u);
   using G = ReviewGrade;
   const std::vector<ReviewRecord> expected = {
-      {t + 3 * day, "anki-import", uint64_t(t + 3 * day), "Words - Animals.txt", "dog", "犬", G::Hard},
-      {t + 5 * day, "anki-import", uint64_t(t + 5 * day), "Words - Animals.txt", "犬", "dog", G::Easy},
-      {t + 7 * day, "anki-import", uint64_t(t + 7 * day), "Words - Food.txt", "rice", "ご飯", G::Good},
+      {t + 3 * day, "anki-import", uint64_t(t + 3 * day), "Words - Animals.txt", "dog", "犬",
+       G::Hard},
+      {t + 5 * day, "anki-import", uint64_t(t + 5 * day), "Words - Animals.txt", "犬", "dog",
+       G::Easy},
+      {t + 7 * day, "anki-import", uint64_t(t + 7 * day), "Words - Food.txt", "rice", "ご飯",
+       G::Good},
   };
   EXPECT_EQ(lines, expected);
 
   // The same package again adds nothing; --no-history adds nothing either.
   const ProgramRun again = runCommand({"import", "--force", "--dir", books, pkg});
   ASSERT_EQ(again.status, 0) << again.err;
-  EXPECT_NE(again.out.find("0 answers added to the review log (reviews/anki-import.tsv), 3 already there"),
-            std::string::npos) << again.out;
+  EXPECT_NE(again.out.find(
+                "0 answers added to the review log (reviews/anki-import.tsv), 3 already there"),
+            std::string::npos)
+      << again.out;
   EXPECT_EQ(read("books/reviews/anki-import.tsv"), log);
   std::filesystem::remove_all(books + "/reviews");
   const ProgramRun none = runCommand({"import", "--force", "--no-history", "--dir", books, pkg});
@@ -109,13 +117,18 @@ TEST_F(AnkiImport, PackagesOfOtherWritersGiveTheirBooksByteForByte) {
        data + "capitals.apkg: card 1798181771259 (note 1798181771259): \"í\" (U+00ED) is not in "
               "code page 932: the book is written in UTF-8\n",
        "capitals.txt: 4 words, UTF-8\n" + data + "capitals.apkg: 1 sound and 1 image left out\n",
-       {{"capitals.txt", "\xEF\xBB\xBF" "France,Paris,\nJapan,東京,\nSpain， capital,Madrid,\n"
-                         "Peru,Lima Rímac valley,\n"}}},
-      {"words.apkg", "",
+       {{"capitals.txt",
+         "\xEF\xBB\xBF"
+         "France,Paris,\nJapan,東京,\nSpain， capital,Madrid,\n"
+         "Peru,Lima Rímac valley,\n"}}},
+      {"words.apkg",
+       "",
        "Words - Sentences.txt: 3 words\nWords - Verbs.txt: 4 words\n",
-       {{"Words - Sentences.txt", "[...]が魚を食べる,猫,猫が魚を食べる neko\n猫が[food]を食べる,魚,猫が魚を食べる neko\n"
-                                  "[...] and [...],Tokyo / Kyoto,Tokyo and Kyoto\n"},
-        {"Words - Verbs.txt", "taberu,食べる,\n食べる,taberu,\nnomu,飲む (のむ),\n飲む (のむ),nomu,\n"}}},
+       {{"Words - Sentences.txt",
+         "[...]が魚を食べる,猫,猫が魚を食べる neko\n猫が[food]を食べる,魚,猫が魚を食べる neko\n"
+         "[...] and [...],Tokyo / Kyoto,Tokyo and Kyoto\n"},
+        {"Words - Verbs.txt",
+         "taberu,食べる,\n食べる,taberu,\nnomu,飲む (のむ),\n飲む (のむ),nomu,\n"}}},
   };
   for (const Made& m : made) {
     SCOPED_TRACE(m.package);
@@ -141,8 +154,9 @@ TEST_F(AnkiImport, AHostilePackageIsOneLineAndWritesNothing) {
   const ProgramRun r = runCommand({"import", "--dir", books, folder + "/evil.colpkg"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, folder + "/evil.colpkg: a member named \"../../escaped.txt\", outside the "
-                            "package's own folder; no book written\n");
+  EXPECT_EQ(r.err, folder +
+                       "/evil.colpkg: a member named \"../../escaped.txt\", outside the "
+                       "package's own folder; no book written\n");
   EXPECT_TRUE(booksThere().empty());
   EXPECT_FALSE(std::filesystem::exists(folder + "/escaped.txt"));
 
@@ -150,7 +164,8 @@ TEST_F(AnkiImport, AHostilePackageIsOneLineAndWritesNothing) {
   mkfifo((folder + "/fifo.apkg").c_str(), 0600);
   const ProgramRun fifo = runCommand({"import", "--dir", books, folder + "/fifo.apkg"}, 10);
   EXPECT_EQ(fifo.status, 1);
-  EXPECT_EQ(fifo.err, folder + "/fifo.apkg: cannot read it: it is a FIFO, not a file; no book written\n");
+  EXPECT_EQ(fifo.err,
+            folder + "/fifo.apkg: cannot read it: it is a FIFO, not a file; no book written\n");
 }
 
 }  // namespace

@@ -29,18 +29,21 @@ FakePackage Sample(int version) {
   p.notes = {{1000, 10, {"<b>taberu</b>", "食べる[sound:taberu.mp3]"}},
              {1001, 11, {"inu", "犬, いぬ"}},
              {1002, 12, {"{{c1::東京}}は{{c2::日本::国}}の首都<img src=\"x.png\">", "Extra"}}};
-  p.cards = {{2000, 1000, 100, 0}, {2001, 1001, 101, 0}, {2002, 1001, 102, 1, 101},
-             {2003, 1002, 100, 0}, {2004, 1002, 100, 1}};
+  p.cards = {{2000, 1000, 100, 0},
+             {2001, 1001, 101, 0},
+             {2002, 1001, 102, 1, 101},
+             {2003, 1002, 100, 0},
+             {2004, 1002, 100, 1}};
   p.reviews = {
-      {kT, 2000, 3, 0},                 // learning, then the card is reset:
-      {kT + 1, 2000, 0, 4, 0, 0},       // a manual row that forgot it
-      {kT + 2 * kDay, 2000, 1, 0},      // kept: Again
-      {kT + 3 * kDay, 2000, 0, 5},      // rescheduled
-      {kT + 4 * kDay, 2000, 0, 3},      // filtered, no grade
-      {kT + 5 * kDay, 2000, 4, 3},      // kept: filtered with a grade, Easy
+      {kT, 2000, 3, 0},                   // learning, then the card is reset:
+      {kT + 1, 2000, 0, 4, 0, 0},         // a manual row that forgot it
+      {kT + 2 * kDay, 2000, 1, 0},        // kept: Again
+      {kT + 3 * kDay, 2000, 0, 5},        // rescheduled
+      {kT + 4 * kDay, 2000, 0, 3},        // filtered, no grade
+      {kT + 5 * kDay, 2000, 4, 3},        // kept: filtered with a grade, Easy
       {kT + 6 * kDay, 2000, 0, 4, 2500},  // manual, not a reset
-      {kT + 7 * kDay, 2000, 2, 1},      // kept: Hard
-      {kT + kDay, 2002, 3, 0},          // kept: the reversed card, Good
+      {kT + 7 * kDay, 2000, 2, 1},        // kept: Hard
+      {kT + kDay, 2002, 3, 0},            // kept: the reversed card, Good
   };
   return p;
 }
@@ -86,9 +89,10 @@ struct Version {
 };
 
 TEST_F(AnkiPackages, EveryVersionGivesTheSameBooksAndHistory) {
-  for (const Version v : {Version{1, false, "collection.anki2"}, Version{1, true, "collection.anki2"},
-                          Version{2, false, "collection.anki21"}, Version{2, true, "collection.anki21"},
-                          Version{3, true, "collection.anki21b"}}) {
+  for (const Version v :
+       {Version{1, false, "collection.anki2"}, Version{1, true, "collection.anki2"},
+        Version{2, false, "collection.anki21"}, Version{2, true, "collection.anki21"},
+        Version{3, true, "collection.anki21b"}}) {
     SCOPED_TRACE(v.member + std::string(v.meta ? " with meta" : " without meta"));
     FakePackage p = Sample(v.version);
     p.meta = v.meta;
@@ -173,11 +177,13 @@ TEST_F(AnkiPackages, CardsWithoutAQuestionAreLeftOutAndABookKeepsEveryOtherWord)
   ASSERT_TRUE(ReadAnkiPackageFile(write(p), c, error)) << error;
   BookEncoder sjis(932);
   const AnkiImport r = ConvertAnkiCollection(c, "deck", {"", 932, 0}, sjis);
-  EXPECT_EQ(r.problems, (std::vector<std::string>{
-                            "card 2000 (note 1000): no question (an image or a sound only), left out",
-                            "card 2005 (note 1003): \"😀\" (U+1F600) is not in code page 932: the book is written in UTF-8",
-                            "card 2007 (note 1004): its note's text is not UTF-8, left out",
-                            "card 2006 (note 1999): its note is not in the package, left out"}));
+  EXPECT_EQ(r.problems,
+            (std::vector<std::string>{
+                "card 2000 (note 1000): no question (an image or a sound only), left out",
+                "card 2005 (note 1003): \"😀\" (U+1F600) is not in code page 932: the book is "
+                "written in UTF-8",
+                "card 2007 (note 1004): its note's text is not UTF-8, left out",
+                "card 2006 (note 1999): its note is not in the package, left out"}));
   EXPECT_EQ(r.books[1].leftOut, 3u);
   EXPECT_EQ(r.books[1].words, 3u);
   // The book keeps every word, in UTF-8 with a byte-order mark; the other is in the code page.
@@ -185,7 +191,8 @@ TEST_F(AnkiPackages, CardsWithoutAQuestionAreLeftOutAndABookKeepsEveryOtherWord)
   EXPECT_EQ(r.books[1].bytes.substr(0, 3), "\xEF\xBB\xBF");
   EXPECT_NE(r.books[1].bytes.find("😀,x,\n"), std::string::npos);
   EXPECT_FALSE(r.books[0].utf8);
-  EXPECT_EQ(r.books[0].bytes, "inu,\x8C\xA2\x81\x43 \x82\xA2\x82\xCA,\n\x8C\xA2\x81\x43 \x82\xA2\x82\xCA,inu,\n");
+  EXPECT_EQ(r.books[0].bytes,
+            "inu,\x8C\xA2\x81\x43 \x82\xA2\x82\xCA,\n\x8C\xA2\x81\x43 \x82\xA2\x82\xCA,inu,\n");
   for (const AnkiAnswer& a : r.history) EXPECT_NE(a.question, "");  // none of the card left out
 }
 
@@ -198,29 +205,51 @@ struct WordCase {
 };
 
 TEST(AnkiCardWords, AsTheLearnerStudiedThem) {
-  const FakeNoteType vocab{1, "Vocab", false, {"Kanji", "Reading", "Meaning", "Notes"},
-                           {{"{{#Kanji}}{{furigana:Reading}}{{/Kanji}} {{Kanji}}", "{{FrontSide}}<hr>{{type:Meaning}}"}}};
+  const FakeNoteType vocab{1,
+                           "Vocab",
+                           false,
+                           {"Kanji", "Reading", "Meaning", "Notes"},
+                           {{"{{#Kanji}}{{furigana:Reading}}{{/Kanji}} {{Kanji}}",
+                             "{{FrontSide}}<hr>{{type:Meaning}}"}}};
   const WordCase cases[] = {
       {"basic", BasicNoteType(1), {"a&amp;b", "<div>x</div><div>y</div>"}, 0, {"a&b", "x y", {}}},
       {"reversed", ReversedNoteType(1), {"front", "back"}, 1, {"back", "front", {}}},
-      {"the first field a template shows, with filters and sections", vocab,
-       {"漢字", "かんじ", "Chinese characters", "<i>note</i>"}, 0,
+      {"the first field a template shows, with filters and sections",
+       vocab,
+       {"漢字", "かんじ", "Chinese characters", "<i>note</i>"},
+       0,
        {"かんじ", "Chinese characters", {"漢字", "note"}}},
       {"a back without another field: the first other that is not empty",
-       {1, "T", false, {"A", "B", "C"}, {{"{{A}}", "{{FrontSide}}"}}}, {"a", "", "c"}, 0,
+       {1, "T", false, {"A", "B", "C"}, {{"{{A}}", "{{FrontSide}}"}}},
+       {"a", "", "c"},
+       0,
        {"a", "c", {}}},
-      {"cloze: that number hidden, the same number twice, others shown", ClozeNoteType(1),
-       {"{{c1::a}} {{c2::b::hint}} {{c1::c}}", ""}, 0, {"[...] b [...]", "a / c", {"a b c"}}},
-      {"cloze: nested", ClozeNoteType(1), {"{{c1::x {{c2::y}} z}}", "extra"}, 1,
+      {"cloze: that number hidden, the same number twice, others shown",
+       ClozeNoteType(1),
+       {"{{c1::a}} {{c2::b::hint}} {{c1::c}}", ""},
+       0,
+       {"[...] b [...]", "a / c", {"a b c"}}},
+      {"cloze: nested",
+       ClozeNoteType(1),
+       {"{{c1::x {{c2::y}} z}}", "extra"},
+       1,
        {"x [...] z", "y", {"x y z", "extra"}}},
-      {"cloze: an unclosed cloze stays text", ClozeNoteType(1), {"{{c1::a}} {{c2::b", ""}, 0,
+      {"cloze: an unclosed cloze stays text",
+       ClozeNoteType(1),
+       {"{{c1::a}} {{c2::b", ""},
+       0,
        {"[...] {{c2::b", "a", {"a {{c2::b"}}},
       {"a sound left out", BasicNoteType(1), {"[sound:a.mp3]word", "w"}, 0, {"word", "w", {}}},
       {"a field the templates only test is no explanation",
-       {1, "Basic (optional reversed card)", false, {"Front", "Back", "Add Reverse", "Note"},
+       {1,
+        "Basic (optional reversed card)",
+        false,
+        {"Front", "Back", "Add Reverse", "Note"},
         {{"{{Front}}", "{{FrontSide}}<hr>{{Back}}"},
          {"{{#Add Reverse}}{{Back}}{{/Add Reverse}}", "{{FrontSide}}<hr>{{Front}}"}}},
-       {"f", "b", "y", "n"}, 1, {"b", "f", {"n"}}},
+       {"f", "b", "y", "n"},
+       1,
+       {"b", "f", {"n"}}},
   };
   for (const WordCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -253,7 +282,8 @@ std::string withSql(const std::string& db, const std::string& sql) {
   std::memcpy(copy, db.data(), db.size());
   sqlite3_deserialize(h, "main", copy, sqlite3_int64(db.size()), sqlite3_int64(db.size()),
                       SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE);
-  EXPECT_EQ(sqlite3_exec(h, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(h);
+  EXPECT_EQ(sqlite3_exec(h, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+      << sqlite3_errmsg(h);
   sqlite3_int64 size = 0;
   unsigned char* p = sqlite3_serialize(h, "main", &size, 0);
   std::string out(reinterpret_cast<char*>(p), size_t(size));
@@ -301,18 +331,35 @@ TEST_F(AnkiPackages, HostilePackagesAreRefusedWithOneReason) {
     const char* reason;
   };
   const Case cases[] = {
-      {"a member up and out", {{"collection.anki21", legacy}, {"../evil", "x"}}, "outside the package's own folder"},
-      {"an absolute member", {{"collection.anki21", legacy}, {"/tmp/evil", "x"}}, "outside the package's own folder"},
+      {"a member up and out",
+       {{"collection.anki21", legacy}, {"../evil", "x"}},
+       "outside the package's own folder"},
+      {"an absolute member",
+       {{"collection.anki21", legacy}, {"/tmp/evil", "x"}},
+       "outside the package's own folder"},
       {"a member up and out inside", {{"a/../../evil", "x"}}, "outside the package's own folder"},
       {"not SQLite", {{"collection.anki2", "hello, world"}}, "not an SQLite database"},
       {"SQLite cut short", {{"collection.anki21", legacy.substr(0, 8192)}}, "collection"},
-      {"a trigger", {{"collection.anki21", withSql(legacy, "CREATE TRIGGER t AFTER INSERT ON notes BEGIN DELETE FROM cards; END")}}, "holds a trigger (t)"},
-      {"a view", {{"collection.anki21", withSql(legacy, "CREATE VIEW v AS SELECT * FROM notes")}}, "holds a view (v)"},
-      {"no cards table", {{"collection.anki21", withSql(legacy, "DROP TABLE cards")}}, "not a collection this program reads (no such table: cards)"},
-      {"another schema", {{"collection.anki21", withSql(legacy, "UPDATE col SET ver = 99")}}, "schema 99"},
+      {"a trigger",
+       {{"collection.anki21",
+         withSql(legacy, "CREATE TRIGGER t AFTER INSERT ON notes BEGIN DELETE FROM cards; END")}},
+       "holds a trigger (t)"},
+      {"a view",
+       {{"collection.anki21", withSql(legacy, "CREATE VIEW v AS SELECT * FROM notes")}},
+       "holds a view (v)"},
+      {"no cards table",
+       {{"collection.anki21", withSql(legacy, "DROP TABLE cards")}},
+       "not a collection this program reads (no such table: cards)"},
+      {"another schema",
+       {{"collection.anki21", withSql(legacy, "UPDATE col SET ver = 99")}},
+       "schema 99"},
       {"a huge field", {{"collection.anki21", huge}}, "holds a value of more than 4096 bytes"},
-      {"a zip bomb", {{"collection.anki21", std::string(2 << 20, '\0')}}, "unpacks to more than 1 MiB"},
-      {"a zstd bomb", {{"meta", "\x08\x03"}, {"collection.anki21b", zstdZeros(3 << 20)}}, "decompresses to more than 1 MiB"},
+      {"a zip bomb",
+       {{"collection.anki21", std::string(2 << 20, '\0')}},
+       "unpacks to more than 1 MiB"},
+      {"a zstd bomb",
+       {{"meta", "\x08\x03"}, {"collection.anki21b", zstdZeros(3 << 20)}},
+       "decompresses to more than 1 MiB"},
       {"not zstd", {{"meta", "\x08\x03"}, {"collection.anki21b", "not zstd"}}, "not zstd data"},
       {"a newer version", {{"meta", "\x08\x04"}, {"collection.anki21b", ""}}, "version 4, newer"},
       {"a malformed meta", {{"meta", "\x08"}}, "meta member is malformed"},

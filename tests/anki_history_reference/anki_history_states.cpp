@@ -40,16 +40,18 @@ int main() {
       for (int k = 0; k < rows; ++k) {
         FakeReview r{t, card, 1 + int(below(4)), int(below(3))};
         switch (below(20)) {
-          case 0: r = {t, card, 0, 4, 0, 0}; break;        // reset
-          case 1: r = {t, card, 0, 4, 2500, 10}; break;    // manual, set due
-          case 2: r = {t, card, 0, 5, 2500, 10}; break;    // rescheduled
-          case 3: r = {t, card, 0, 3, 2500, 1}; break;     // filtered, no grade
-          case 4: r.type = 3; break;                       // filtered, graded
+          case 0: r = {t, card, 0, 4, 0, 0}; break;      // reset
+          case 1: r = {t, card, 0, 4, 2500, 10}; break;  // manual, set due
+          case 2: r = {t, card, 0, 5, 2500, 10}; break;  // rescheduled
+          case 3: r = {t, card, 0, 3, 2500, 1}; break;   // filtered, no grade
+          case 4: r.type = 3; break;                     // filtered, graded
           default: break;
         }
         p.reviews.push_back(r);
         const int64_t gap = below(10);
-        t += gap < 3 ? 1 + below(6 * kHour) : gap < 5 ? below(2 * kDay) : below(300) * kDay + below(kDay);
+        t += gap < 3   ? 1 + below(6 * kHour)
+             : gap < 5 ? below(2 * kDay)
+                       : below(300) * kDay + below(kDay);
       }
     }
   }

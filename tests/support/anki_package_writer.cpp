@@ -94,10 +94,10 @@ class Db {
     bool text;
     int64_t i;
     std::string s;
-    Value(int64_t v) : text(false), i(v) {}                    // NOLINT
-    Value(int v) : text(false), i(v) {}                        // NOLINT
+    Value(int64_t v) : text(false), i(v) {}                      // NOLINT
+    Value(int v) : text(false), i(v) {}                          // NOLINT
     Value(std::string v) : text(true), i(0), s(std::move(v)) {}  // NOLINT
-    Value(const char* v) : text(true), i(0), s(v) {}           // NOLINT
+    Value(const char* v) : text(true), i(0), s(v) {}             // NOLINT
   };
   void insert(sqlite3_stmt*& cached, const char* sql, const std::vector<Value>& values) {
     if (!cached && sqlite3_prepare_v2(db_, sql, -1, &cached, nullptr) != SQLITE_OK)
@@ -145,7 +145,8 @@ const char* kSchema11 =
     "reps integer not null, lapses integer not null, left integer not null, odue integer not null, "
     "odid integer not null, flags integer not null, data text not null);"
     "CREATE TABLE revlog (id integer primary key, cid integer not null, usn integer not null, "
-    "ease integer not null, ivl integer not null, lastIvl integer not null, factor integer not null, "
+    "ease integer not null, ivl integer not null, lastIvl integer not null, factor integer not "
+    "null, "
     "time integer not null, type integer not null);"
     "CREATE TABLE graves (usn integer not null, oid integer not null, type integer not null);"
     "CREATE INDEX ix_notes_usn on notes (usn);"
@@ -157,12 +158,14 @@ const char* kSchema11 =
     "CREATE INDEX ix_notes_csum on notes (csum);";
 
 const char* kSchema18Tables =
-    "CREATE TABLE deck_config (id integer primary key not null, name text not null collate unicase, "
+    "CREATE TABLE deck_config (id integer primary key not null, name text not null collate "
+    "unicase, "
     "mtime_secs integer not null, usn integer not null, config blob not null);"
     "CREATE TABLE config (KEY text not null primary key, usn integer not null, "
     "mtime_secs integer not null, val blob not null) without rowid;"
     "CREATE TABLE fields (ntid integer not null, ord integer not null, "
-    "name text not null collate unicase, config blob not null, primary key (ntid, ord)) without rowid;"
+    "name text not null collate unicase, config blob not null, primary key (ntid, ord)) without "
+    "rowid;"
     "CREATE UNIQUE INDEX idx_fields_name_ntid on fields (name, ntid);"
     "CREATE TABLE templates (ntid integer not null, ord integer not null, "
     "name text not null collate unicase, mtime_secs integer not null, usn integer not null, "
@@ -255,18 +258,27 @@ std::string zstd(const std::string& in) {
 }  // namespace
 
 FakeNoteType BasicNoteType(int64_t id) {
-  return {id, "Basic", false, {"Front", "Back"},
+  return {id,
+          "Basic",
+          false,
+          {"Front", "Back"},
           {{"{{Front}}", "{{FrontSide}}\n\n<hr id=answer>\n\n{{Back}}"}}};
 }
 
 FakeNoteType ReversedNoteType(int64_t id) {
-  return {id, "Basic (and reversed card)", false, {"Front", "Back"},
+  return {id,
+          "Basic (and reversed card)",
+          false,
+          {"Front", "Back"},
           {{"{{Front}}", "{{FrontSide}}\n\n<hr id=answer>\n\n{{Back}}"},
            {"{{Back}}", "{{FrontSide}}\n\n<hr id=answer>\n\n{{Front}}"}}};
 }
 
 FakeNoteType ClozeNoteType(int64_t id) {
-  return {id, "Cloze", true, {"Text", "Back Extra"},
+  return {id,
+          "Cloze",
+          true,
+          {"Text", "Back Extra"},
           {{"{{cloze:Text}}", "{{cloze:Text}}<br>\n{{Back Extra}}"}}};
 }
 
@@ -277,7 +289,9 @@ std::string FakeCollectionBytes(const FakePackage& pkg) {
   db.exec(kSchema11);
   if (latest) db.exec(kSchema18Tables);
   db.exec("BEGIN");
-  db.insert(st.s[0], "INSERT INTO col VALUES (1, 1700000000, 1700000000000, 1700000000000, ?, 0, 0, 0, ?, ?, ?, ?, '{}')",
+  db.insert(st.s[0],
+            "INSERT INTO col VALUES (1, 1700000000, 1700000000000, 1700000000000, ?, 0, 0, 0, ?, "
+            "?, ?, ?, '{}')",
             {latest ? 18 : 11, latest ? "" : "{\"rollover\":4}", latest ? "" : modelsJson(pkg),
              latest ? "" : decksJson(pkg), latest ? "" : "{}"});
   if (latest) {
@@ -285,10 +299,14 @@ std::string FakeCollectionBytes(const FakePackage& pkg) {
       std::string config;
       if (t.cloze) protoVarint(config, 1, 1);
       protoBytes(config, 3, ".card {}");
-      db.insert(st.s[1], "INSERT INTO notetypes VALUES (?, ?, 1700000000, -1, ?)", {t.id, t.name, config});
+      db.insert(st.s[1], "INSERT INTO notetypes VALUES (?, ?, 1700000000, -1, ?)",
+                {t.id, t.name, config});
       for (size_t i = 0; i < t.fields.size(); ++i)
         db.insert(st.s[2], "INSERT INTO fields VALUES (?, ?, ?, ?)",
-                  {t.id, int(i), t.fields[i], std::string("\x1a\x05" "Arial", 7)});
+                  {t.id, int(i), t.fields[i],
+                   std::string("\x1a\x05"
+                               "Arial",
+                               7)});
       for (size_t i = 0; i < t.templates.size(); ++i) {
         std::string config2;
         protoBytes(config2, 1, t.templates[i].front);
@@ -299,10 +317,12 @@ std::string FakeCollectionBytes(const FakePackage& pkg) {
     }
     for (const FakeDeck& d : decksOf(pkg)) {
       std::string name = d.name;
-      for (size_t at = 0; (at = name.find("::", at)) != std::string::npos;) name.replace(at, 2, "\x1f");
+      for (size_t at = 0; (at = name.find("::", at)) != std::string::npos;)
+        name.replace(at, 2, "\x1f");
       std::string kind;
       protoBytes(kind, d.filtered ? 2 : 1, "");
-      db.insert(st.s[4], "INSERT INTO decks VALUES (?, ?, 1700000000, -1, '', ?)", {d.id, name, kind});
+      db.insert(st.s[4], "INSERT INTO decks VALUES (?, ?, 1700000000, -1, '', ?)",
+                {d.id, name, kind});
     }
     db.exec("INSERT INTO deck_config VALUES (1, 'Default', 1700000000, -1, x'')");
     db.exec("INSERT INTO config VALUES ('rollover', -1, 1700000000, '4')");
@@ -312,7 +332,9 @@ std::string FakeCollectionBytes(const FakePackage& pkg) {
               {n.id, "g" + std::to_string(n.id), n.type, joinFields(n.fields),
                n.fields.empty() ? "" : n.fields[0]});
   for (const FakeCard& c : pkg.cards)
-    db.insert(st.s[6], "INSERT INTO cards VALUES (?, ?, ?, ?, 1700000000, -1, 2, 2, 0, 1, 2500, 1, 0, 0, 0, ?, 0, '{}')",
+    db.insert(st.s[6],
+              "INSERT INTO cards VALUES (?, ?, ?, ?, 1700000000, -1, 2, 2, 0, 1, 2500, 1, 0, 0, 0, "
+              "?, 0, '{}')",
               {c.id, c.note, c.deck, c.ord, c.originalDeck});
   for (const FakeReview& r : pkg.reviews)
     db.insert(st.s[7], "INSERT INTO revlog VALUES (?, ?, -1, ?, ?, 0, ?, 5000, ?)",
@@ -352,8 +374,11 @@ void WriteFakePackage(const FakePackage& pkg, const std::string& path) {
     FakePackage old;
     old.version = 1;
     old.noteTypes = {BasicNoteType(1)};
-    old.notes = {{1, 1, {"Please update to the latest Anki version, then import the "
-                         ".colpkg/.apkg file again.", ""}}};
+    old.notes = {{1,
+                  1,
+                  {"Please update to the latest Anki version, then import the "
+                   ".colpkg/.apkg file again.",
+                   ""}}};
     old.cards = {{1, 1, 1, 0, 0}};
     members.emplace_back("collection.anki2", FakeCollectionBytes(old));
   }

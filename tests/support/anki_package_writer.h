@@ -46,9 +46,9 @@ struct FakeReview {
 };
 
 struct FakePackage {
-  int version = 2;        // 1 collection.anki2, 2 collection.anki21, 3 collection.anki21b
-  bool meta = true;       // a "meta" member naming the version (packages of older writers have none)
-  bool standIn = true;    // versions 2 and 3: the stand-in collection.anki2 beside the real one
+  int version = 2;      // 1 collection.anki2, 2 collection.anki21, 3 collection.anki21b
+  bool meta = true;     // a "meta" member naming the version (packages of older writers have none)
+  bool standIn = true;  // versions 2 and 3: the stand-in collection.anki2 beside the real one
   std::vector<FakeNoteType> noteTypes;
   std::vector<FakeDeck> decks;  // "Default" (id 1) is added when no deck has id 1
   std::vector<FakeNote> notes;
