@@ -78,6 +78,29 @@ TEST_F(ReplaceTest, AFailureSaysWhyAndLeavesNoFile) {
   EXPECT_EQ(entries(), std::vector<std::string>{"dir"});
 }
 
+// What CreateFileW and the commands may replace, and why not when they may not.
+TEST_F(ReplaceTest, OnlyAMissingOrWritableRegularFileMayBeReplaced) {
+  ASSERT_TRUE(writeWhole(path("book.txt"), "x"));
+  ASSERT_TRUE(writeWhole(path("locked.txt"), "x"));
+  chmod(path("locked.txt").c_str(), 0444);
+  fs::create_directory(path("dir"));
+  const struct {
+    const char* name;
+    bool allowed;
+    int error;
+  } rows[] = {{"missing.txt", true, 0},
+              {"book.txt", true, 0},
+              {"dir", false, EISDIR},
+              {"locked.txt", false, EACCES}};
+  for (const auto& r : rows) {
+    errno = 0;
+    EXPECT_EQ(plat::replace::allowed(path(r.name)), r.allowed) << r.name;
+    if (!r.allowed) {
+      EXPECT_EQ(errno, r.error) << r.name;
+    }
+  }
+}
+
 // The temporary's name does not grow with the target's: a name of 255 bytes, the most a file
 // name may have, is written in both modes, and replaced.
 TEST_F(ReplaceTest, TheLongestNameIsWritten) {

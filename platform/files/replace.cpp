@@ -95,7 +95,14 @@ bool renameNoReplace(const std::string& temp, const std::string& target) {
 bool allowed(const std::string& path) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return errno == ENOENT;
-  if (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0) return false;
+  if (!S_ISREG(st.st_mode)) {
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return false;
+  }
+  if ((st.st_mode & 0222) == 0) {
+    errno = EACCES;
+    return false;
+  }
   return access(path.c_str(), R_OK | W_OK) == 0;
 }
 

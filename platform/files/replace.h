@@ -29,7 +29,8 @@ bool writeWhole(const std::string& posixPath, std::string_view bytes,
 
 // Whether the file at path may be replaced, as Win32 would open it: a missing file may be made;
 // an existing one must be a regular file that this user may read and write and that has a write
-// bit (none set is the read-only attribute, which holds for root too). False otherwise.
+// bit (none set is the read-only attribute, which holds for root too). False otherwise, with
+// errno saying why (EISDIR for a folder, EACCES for a read-only file).
 bool allowed(const std::string& path);
 
 // Removes from folder the temporary files of this naming (and of the longer one used before,
