@@ -104,6 +104,49 @@ TEST_F(AnkiImport, TheHistoryGoesIntoTheReviewLogOnce) {
   EXPECT_FALSE(std::filesystem::exists(books + "/reviews"));
 }
 
+// tavelko words after an import: each word's answers are those its card's memory is worked out
+// from, and its state the scheduler's first step from them (S and D of a first Again or Good).
+TEST_F(AnkiImport, WordsShowTheStatesOfTheImportedHistory) {
+  FakePackage p = TwoDecks();
+  constexpr int64_t t = 1766000000000, day = 86400000;
+  p.reviews = {{t, 11, 3, 1},
+               {t + day, 11, 3, 1},  // reset after these two:
+               {t + 2 * day, 11, 0, 4, 0},
+               {t + 3 * day, 11, 1, 0},  // then Again
+               {t + 4 * day, 12, 0, 5},
+               {t + 5 * day, 12, 3, 0},   // rescheduled, then Good
+               {t + 6 * day, 21, 0, 3}};  // filtered, no grade
+  WriteFakePackage(p, folder + "/words.apkg");
+  for (int twice = 0; twice < 2; ++twice)
+    ASSERT_EQ(runCommand({"import", "--force", "--dir", books, folder + "/words.apkg"}).status, 0);
+  const ProgramRun words = runCommand({"words", "--dir", books, "--now", "2026-01-01T00:00:00Z"});
+  ASSERT_EQ(words.status, 0) << words.err;
+  std::vector<std::vector<std::string>> rows;
+  for (size_t at = 0; at < words.out.size();) {
+    const size_t end = words.out.find('\n', at);
+    std::vector<std::string> f;
+    for (size_t s = at; s <= end;) {
+      const size_t tab = std::min(words.out.find('\t', s), end);
+      f.push_back(words.out.substr(s, tab - s));
+      s = tab + 1;
+    }
+    rows.push_back(f);
+    at = end + 1;
+  }
+  ASSERT_EQ(rows.size(), 3u) << words.out;  // the header and the two words answered
+  // books, question, answer, answers, misses, last, stability, difficulty
+  auto row = [&](const std::string& question) {
+    for (const auto& r : rows)
+      if (r[1] == question) return std::vector<std::string>(r.begin(), r.begin() + 8);
+    return std::vector<std::string>{};
+  };
+  EXPECT_EQ(row("dog"), (std::vector<std::string>{"Words - Animals.txt", "dog", "犬", "1", "1",
+                                                  "2025-12-20T19:33:20.000Z", "0.212", "6.4133"}));
+  EXPECT_EQ(row("犬"),
+            (std::vector<std::string>{"Words - Animals.txt", "犬", "dog", "1", "0",
+                                      "2025-12-22T19:33:20.000Z", "2.3065", "2.11810397"}));
+}
+
 // The packages of tests/data/anki/, made by the npm writers (make-packages.sh there).
 TEST_F(AnkiImport, PackagesOfOtherWritersGiveTheirBooksByteForByte) {
   struct Made {
