@@ -563,6 +563,12 @@ TEST_F(FilesTest, AppendingTakesOnlyARegularFile) {
     EXPECT_EQ(OpenAppend(win(name)), INVALID_HANDLE_VALUE) << fs::path(name).string();
   }
   EXPECT_EQ(get("target.tsv"), "kept\n");
+  if (geteuid() == 0) {  // only root can give a file to another user
+    put("others.tsv", "theirs\n");
+    ASSERT_EQ(chown(posix("others.tsv").c_str(), 65534, 65534), 0);
+    EXPECT_EQ(OpenAppend(win(L"others.tsv")), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(get("others.tsv"), "theirs\n");
+  }
   // Appending is not reading, and a log opened for it is not replaced.
   HANDLE h = OpenAppend(win(L"target.tsv"));
   char byte;

@@ -3,13 +3,13 @@
 //
 // Three ways of opening are supported, the three the application uses: GENERIC_READ with
 // OPEN_EXISTING (an existing regular file), GENERIC_WRITE with CREATE_ALWAYS, and
-// FILE_APPEND_DATA with OPEN_ALWAYS (the review log: an existing regular file, never a link,
-// or a new one of mode 0666 less the umask; each write goes at its end at once, and a short one
-// stays short there, as a kill half-way through a write would leave it). A file created
-// for writing is written to a temporary file beside its target and renamed over the target only
-// when CloseHandle runs after every write succeeded in full; otherwise the temporary file is
-// removed, so a failed save leaves the previous file as it was (unlike Windows, where the target
-// is emptied at once); the replacing itself is replace.cpp's. As on Windows, CREATE_ALWAYS
+// FILE_APPEND_DATA with OPEN_ALWAYS (the review log: an existing regular file of this user's,
+// never a link, or a new one of mode 0666 less the umask; each write goes at its end at once, and
+// a short one stays short there, as a kill half-way through a write would leave it). A file
+// created for writing is written to a temporary file beside its target and renamed over the
+// target only when CloseHandle runs after every write succeeded in full; otherwise the temporary
+// file is removed, so a failed save leaves the previous file as it was (unlike Windows, where the
+// target is emptied at once); the replacing itself is replace.cpp's. As on Windows, CREATE_ALWAYS
 // refuses a read-only file (no write bit) and one this user may not read or write, and leaves it
 // as it is. The first CreateFileW in a program folder removes the temporary files that killed
 // processes left there, before anything in it is read. A directory is never opened. Share modes, security attributes, flags and
@@ -119,13 +119,14 @@ HANDLE openForReplacing(const std::string& path) {
 }
 
 HANDLE openForAppending(const std::string& path) {
-  // O_NONBLOCK so that a FIFO does not hang the open; only a regular file is kept.
+  // O_NONBLOCK so that a FIFO does not hang the open; only a regular file of this user's is kept
+  // (the review log: one planted by another user in a shared folder is not written to).
   const int fd = open(path.c_str(),
                       O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY,
                       0666);
   if (fd < 0) return INVALID_HANDLE_VALUE;
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
     close(fd);
     return INVALID_HANDLE_VALUE;
   }
