@@ -60,8 +60,11 @@ class Importer {
   void write() {
     writing_ = true;
     std::string& book = result_.book;
-    book.reserve(result_.utf8Book ? utf8Bytes_ + kUtf8MarkLength : codePageBytes_);
-    if (result_.utf8Book) book.assign(kUtf8Mark, kUtf8MarkLength);
+    // A UTF-8 book carries the mark, so that the drill reads it as UTF-8 whatever its first
+    // block holds and whatever --codepage it is started with.
+    const bool utf8 = (result_.utf8Book || options_.codePage == CP_UTF8) && result_.words > 0;
+    book.reserve(utf8 ? utf8Bytes_ + kUtf8MarkLength : codePageBytes_);
+    if (utf8) book.assign(kUtf8Mark, kUtf8MarkLength);
     run();
   }
 

@@ -43,8 +43,9 @@ struct ImportResult {
 // decides instead when given). Fields that hold HTML are read as text (LooksLikeHtml, or the
 // export's #html:true), unless options.html is false; sound references are left out.
 //
-// The book is in the code page when it can hold every word, else in UTF-8 with a byte-order
-// mark (and the first character it could not hold is reported). bytes are taken: the list's
+// The book is in the code page when it can hold every word, else in UTF-8 (and the first
+// character it could not hold is reported); a book in UTF-8 (also for code page 65001) begins
+// with the byte-order mark. bytes are taken: the list's
 // text replaces them, so that the import holds the list once. The memory it holds at once
 // stays under four times the list's size, whatever its shape; the time is linear in it. The
 // encoder must be ok().

@@ -1,7 +1,7 @@
 // Any byte sequence as a word list for tavelko import, under both file-name kinds and both book
 // code pages. Whatever it reads, the book is whole lines of three fields: every line ends with
 // a line feed, holds at least two commas and no other line break, and is text of the code page
-// (or UTF-8 after a byte-order mark, when the code page cannot hold a word); the words and the
+// (or UTF-8 after a byte-order mark, when the code page cannot hold a word or is UTF-8); the words and the
 // lines left out are counted once each.
 #include "cli/book_writer.h"
 #include "cli/text_decoding.h"
@@ -21,7 +21,7 @@ void check(const ImportResult& r, bool utf8) {
     return;
   }
   std::string_view book = r.book;
-  if (r.utf8Book) {
+  if ((r.utf8Book || utf8) && r.words > 0) {
     if (!book.starts_with("\xEF\xBB\xBF")) abort();
     book.remove_prefix(3);
   }

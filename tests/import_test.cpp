@@ -99,10 +99,10 @@ std::vector<ListCase> Cases() {
        "ok\tはい\ncafé\tコーヒー\n",
        kMark + "ok,はい,\ncafé,コーヒー,\n",
        {"2: \"é\" (U+00E9) is not in code page 932: the book is written in UTF-8"}},
-      {"a UTF-8 book kept in UTF-8",
+      {"a book in code page 65001 is UTF-8 with its mark",
        "emoji.txt",
        "笑顔\t😀\n",
-       "笑顔,😀,\n",
+       kMark + "笑顔,😀,\n",
        {},
        0,
        65001},
@@ -229,7 +229,7 @@ TEST_P(ImportListTest, WritesTheExpectedBook) {
   const ImportResult r = ImportWordList(c.input, c.fileName, options, encoder);
   ASSERT_TRUE(r.read) << r.failure.encoding << " " << r.failure.line;
   EXPECT_EQ(r.book, c.book);
-  EXPECT_EQ(r.utf8Book, c.book.starts_with(kMark));
+  EXPECT_EQ(r.utf8Book, c.book.starts_with(kMark) && c.codePage != 65001);
   std::vector<std::string> problems;
   for (const WordListProblem& p : r.problems.listed())
     problems.push_back(std::to_string(p.line) + ": " + p.what);
