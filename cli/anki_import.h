@@ -48,6 +48,10 @@ struct AnkiImport {
 AnkiImport ConvertAnkiCollection(const AnkiCollection& collection, const std::string& packageName,
                                  const ImportOptions& options, BookEncoder& encoder);
 
+// The most books one package may give: as many as the book list can show at its largest
+// (bcount). A package of more decks with cards is refused, so that none floods the folder.
+inline constexpr size_t kAnkiMaxBooks = 1000;
+
 // A file name that is a deck package's (.apkg, .colpkg, in any case).
 bool IsAnkiPackageName(std::string_view path);
 

@@ -32,6 +32,13 @@ bool ImportAnkiPackage(const std::string& file, const std::string& shown, const 
   }
   const AnkiImport result = ConvertAnkiCollection(collection, name, options, encoder);
   collection = AnkiCollection();
+  if (result.books.size() > kAnkiMaxBooks) {
+    std::fprintf(stderr,
+                 "%s: cards in %zu decks, more books than the %zu a package may give; no "
+                 "book written\n",
+                 f, result.books.size(), kAnkiMaxBooks);
+    return false;
+  }
   for (const std::string& p : result.problems) std::fprintf(stderr, "%s: %s\n", f, p.c_str());
 
   bool all = true;

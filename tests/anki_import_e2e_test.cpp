@@ -203,6 +203,22 @@ TEST_F(AnkiImport, AHostilePackageIsOneLineAndWritesNothing) {
   EXPECT_TRUE(booksThere().empty());
   EXPECT_FALSE(std::filesystem::exists(folder + "/escaped.txt"));
 
+  // A package of more decks than books a package may give writes none of them.
+  FakePackage many;
+  many.noteTypes = {BasicNoteType(10)};
+  for (int d = 0; d <= 1000; ++d) {
+    many.decks.push_back({100 + d, "deck " + std::to_string(d)});
+    many.notes.push_back({1 + d, 10, {"q" + std::to_string(d), "a"}});
+    many.cards.push_back({5000 + d, 1 + d, 100 + d, 0});
+  }
+  WriteFakePackage(many, folder + "/many.apkg");
+  const ProgramRun flood = runCommand({"import", "--dir", books, folder + "/many.apkg"});
+  EXPECT_EQ(flood.status, 1);
+  EXPECT_EQ(flood.err, folder +
+                           "/many.apkg: cards in 1001 decks, more books than the 1000 a "
+                           "package may give; no book written\n");
+  EXPECT_TRUE(booksThere().empty());
+
   // A FIFO named as a package is refused at once, not waited on.
   mkfifo((folder + "/fifo.apkg").c_str(), 0600);
   const ProgramRun fifo = runCommand({"import", "--dir", books, folder + "/fifo.apkg"}, 10);
