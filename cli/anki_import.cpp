@@ -195,7 +195,9 @@ AnkiImport ConvertAnkiCollection(const AnkiCollection& collection, const std::st
     }
   }
   for (AnkiBook& book : out.books) {
-    if (book.utf8) {
+    // A UTF-8 book carries the mark, as the lists' books do, so that the drill reads it as UTF-8
+    // whatever --codepage it is started with.
+    if (book.utf8 || (options.codePage == CP_UTF8 && book.words > 0)) {
       book.bytes.insert(0, kUtf8Mark, kUtf8MarkLength);
     } else if (options.codePage != CP_UTF8) {
       std::string encoded;

@@ -14,7 +14,7 @@
 
 struct AnkiBook {
   std::string name;   // the file's name without ".txt": "Deck - Sub", or the package's name
-  std::string bytes;  // one word a line: in the code page, or UTF-8 with a byte-order mark
+  std::string bytes;  // one word a line: in the code page, or UTF-8 after a byte-order mark
   size_t words = 0;
   size_t leftOut = 0;  // cards left out
   bool utf8 = false;   // the code page could not hold every word: the book is UTF-8

@@ -104,9 +104,10 @@ TEST_F(AnkiPackages, EveryVersionGivesTheSameBooksAndHistory) {
     const AnkiImport r = convert(path);
     ASSERT_EQ(r.books.size(), 2u);
     EXPECT_EQ(r.books[0].name, "Japanese - Nouns");
-    EXPECT_EQ(r.books[0].bytes, "inu,犬， いぬ,\n犬， いぬ,inu,\n");
+    EXPECT_EQ(r.books[0].bytes, "\xEF\xBB\xBFinu,犬， いぬ,\n犬， いぬ,inu,\n");  // UTF-8, marked
     EXPECT_EQ(r.books[1].name, "Japanese - Verbs");
     EXPECT_EQ(r.books[1].bytes,
+              "\xEF\xBB\xBF"
               "taberu,食べる,\n"
               "[...]は日本の首都,東京,東京は日本の首都 Extra\n"
               "東京は[国]の首都,日本,東京は日本の首都 Extra\n");
@@ -160,7 +161,7 @@ TEST_F(AnkiPackages, ImageOcclusionNotesAreSkippedAndCounted) {
   p.notes[2].fields[0] = "{{c1::image-occlusion:rect:left=.1:top=.2:width=.3:height=.4}}";
   const AnkiImport r = convert(write(p));
   EXPECT_EQ(r.imageOcclusion, 1u);
-  EXPECT_EQ(r.books[1].bytes, "taberu,食べる,\n");
+  EXPECT_EQ(r.books[1].bytes, "\xEF\xBB\xBFtaberu,食べる,\n");
   EXPECT_EQ(r.media.images, 0u);  // the skipped note's are not counted
 }
 
