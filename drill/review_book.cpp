@@ -29,6 +29,26 @@ bool FeedsReviewByDefault(std::string_view name) {
   return !(lower == "missed.txt" || lower.rfind("missed-", 0) == 0);
 }
 
+void ForEachWordOfBook(std::string_view bytes, UINT programCodePage,
+                       const std::function<void(std::string_view line, UINT codePage,
+                                                const std::string& question,
+                                                const std::string& answer)>& take) {
+  const size_t block = std::min<size_t>(bytes.size(), 1024);
+  const BookEncoding e = DecideBookEncoding(reinterpret_cast<const uint8_t*>(bytes.data()), block,
+                                            bytes.size() > block);
+  bytes.remove_prefix(e.markLength);
+  const UINT codePage = e.codePage == CP_UTF8 ? UINT(CP_UTF8) : programCodePage;
+  std::string question, answer;
+  size_t start = 0;
+  while (start < bytes.size()) {
+    size_t end = bytes.find('\n', start);
+    if (end == std::string_view::npos) end = bytes.size();
+    const std::string_view line = bytes.substr(start, end - start);
+    start = end + 1;
+    if (WordOfLine(line, codePage, question, answer)) take(line, e.codePage, question, answer);
+  }
+}
+
 namespace {
 
 struct Candidate {
@@ -46,32 +66,21 @@ ReviewBook MakeReviewBook(const ReviewHistory& history, std::span<const SourceBo
   const int64_t dayEnd = schedule::NextDayStartMs(nowMs, settings);
   std::vector<Candidate> due, fresh;
   std::unordered_set<std::string> seen;
-  std::string question, answer, key;
+  std::string key;
   for (const SourceBook& book : books) {
-    std::string_view bytes = book.bytes;
-    // Decided as the loader decides it, from the first block it reads.
-    const size_t block = std::min<size_t>(bytes.size(), 1024);
-    const BookEncoding e = DecideBookEncoding(reinterpret_cast<const uint8_t*>(bytes.data()),
-                                              block, bytes.size() > block);
-    bytes.remove_prefix(e.markLength);
-    const UINT codePage = e.codePage == CP_UTF8 ? UINT(CP_UTF8) : programCodePage;
-    size_t start = 0;
-    while (start < bytes.size()) {
-      size_t end = bytes.find('\n', start);
-      if (end == std::string_view::npos) end = bytes.size();
-      const std::string_view line = bytes.substr(start, end - start);
-      start = end + 1;
-      if (!WordOfLine(line, codePage, question, answer)) continue;
+    ForEachWordOfBook(book.bytes, programCodePage,
+                      [&](std::string_view line, UINT codePage, const std::string& question,
+                          const std::string& answer) {
       WordKey(question, answer, key);
-      if (!seen.insert(key).second) continue;
+      if (!seen.insert(key).second) return;
       const WordHistory* w = history.find(question, answer);
       if (w && w->state.reps > 0) {
         if (w->state.dueMs < dayEnd)
-          due.push_back({line, e.codePage, w, schedule::Retrievability(w->state, nowMs)});
+          due.push_back({line, codePage, w, schedule::Retrievability(w->state, nowMs)});
       } else if (fresh.size() < choices.fresh) {
-        fresh.push_back({line, e.codePage, nullptr, 0});
+        fresh.push_back({line, codePage, nullptr, 0});
       }
-    }
+    });
   }
   ReviewBook out;
   out.dueInBooks = due.size();

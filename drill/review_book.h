@@ -9,6 +9,7 @@
 #include "drill/review_history.h"
 #include "drill/review_settings.h"
 
+#include <functional>
 #include <span>
 #include <string>
 
@@ -24,6 +25,14 @@ struct ReviewBook {
   uint32_t fresh = 0;       // new words written
   uint64_t dueInBooks = 0;  // due words in the books (more than due when max cut them)
 };
+
+// Calls take(line, codePage, question, answer) for each line of a book's bytes that is a word, in
+// order, its encoding decided as the loader decides it (from the first block it reads): codePage
+// is CP_UTF8 or CP_ACP, and the lines of a book that is not UTF-8 are read in programCodePage.
+void ForEachWordOfBook(std::string_view bytes, UINT programCodePage,
+                       const std::function<void(std::string_view line, UINT codePage,
+                                                const std::string& question,
+                                                const std::string& answer)>& take);
 
 // The learning-day settings at nowMs: the local zone's offset then and the day's start hour.
 schedule::Settings ReviewScheduleSettings(int64_t nowMs, int dayStartHour);

@@ -18,7 +18,6 @@ constexpr WCHAR kReviewBook[] = L"\\review.txt";
 constexpr WCHAR kReviewSettings[] = L"\\tavelko.review";
 constexpr DWORD kPart = 4u << 20;  // a log file is read in parts of this size
 // A book larger than this is no book of words the review reads.
-constexpr DWORD kLargestBook = 0x7FFFFFFFu;
 
 void Say(const std::wstring& what) { OutputDebugStringW((L"tavelko: " + what + L"\n").c_str()); }
 
@@ -68,9 +67,10 @@ int64_t SystemTimeMs() {
 }
 
 void ReadReviewHistory(int64_t nowMs, const schedule::Settings& settings, ReviewHistory& history,
-                       uint32_t& files) {
+                       uint32_t& files, bool keepAnswers) {
   files = 0;
   ReviewReplay replay;
+  if (keepAnswers) replay.keepAnswers();
   std::vector<std::wstring> names;
   if (BuildPath(L"\\reviews\\*")) {
     WIN32_FIND_DATAW found;

@@ -11,9 +11,13 @@
 #include <vector>
 
 // Reads reviews/ (every log file and conflict copy, review_log.h) and replays it for nowMs.
-// files counts the files read; a file that cannot be read is passed over.
+// files counts the files read; a file that cannot be read is passed over. keepAnswers fills
+// history.replayed.
 void ReadReviewHistory(int64_t nowMs, const schedule::Settings& settings, ReviewHistory& history,
-                       uint32_t& files);
+                       uint32_t& files, bool keepAnswers = false);
+
+// The largest book read whole for its words.
+inline constexpr DWORD kLargestBook = 0x7FFFFFFFu;
 
 // The listed books of the folder (the book list's rule, with the limits in appContext), by name.
 std::vector<std::string> ListedBookNames();

@@ -71,11 +71,13 @@ void ReviewReplay::finish(int64_t nowMs, const schedule::Settings& settings,
   if (!std::is_sorted(answers_.begin(), answers_.end(), before))
     std::sort(answers_.begin(), answers_.end(), before);
 
+  if (keep_) history_.replayed.reserve(answers_.size());
   for (const Answer& a : answers_) {
     if (a.timeMs > nowMs) {
       ++history_.later;
       continue;
     }
+    if (keep_) history_.replayed.push_back({a.timeMs, a.word, a.grade});
     WordHistory& w = history_.words[a.word];
     w.state = schedule::Review(w.state, a.grade, a.timeMs, settings);
     ++w.answers;

@@ -25,11 +25,19 @@ struct WordHistory {
   schedule::CardState state;   // after every answer up to the time replayed for
 };
 
+// One answer as replayed: its word is an index of ReviewHistory::words.
+struct ReplayedAnswer {
+  int64_t timeMs;
+  uint32_t word;
+  schedule::Grade grade;
+};
+
 struct ReviewHistory {
   std::vector<std::string> books;   // the books answers named
   std::vector<WordHistory> words;   // every word answered, in the order first read
   ReviewLogCounts counts;           // lines taken and skipped, duplicates
   uint64_t later = 0;               // answers after the time replayed for, left out
+  std::vector<ReplayedAnswer> replayed;  // every answer replayed, in order; only when kept
 
   // The word of question and answer; null when it was never answered.
   const WordHistory* find(std::string_view question, std::string_view answer) const;
@@ -44,6 +52,8 @@ class ReviewReplay {
  public:
   // Reads whole lines of one file of the log; a last line without its line feed counts as torn.
   void add(std::string_view bytes);
+  // Keeps every replayed answer in ReviewHistory::replayed (for figures over time).
+  void keepAnswers() { keep_ = true; }
   // Replays every answer up to nowMs into history (which it replaces); the replay is empty after.
   void finish(int64_t nowMs, const schedule::Settings& settings, ReviewHistory& history);
 
@@ -66,5 +76,6 @@ class ReviewReplay {
   std::unordered_map<std::string, uint32_t> bookIndex_;
   std::vector<uint64_t> lastSequence_;  // per device, as read: out of order means copies
   bool needDedupe_ = false;
+  bool keep_ = false;
   std::string key_;  // reused for each line's word key
 };
