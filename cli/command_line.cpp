@@ -17,7 +17,7 @@ constexpr const char kEveryCommandsOptions[] =
 
 // The commands, in the order --help lists them; each is defined beside its Run function.
 const Command* const kCommands[] = {&kImportCommand, &kMissedCommand, &kReviewCommand,
-                                    &kWordsCommand};
+                                    &kWordsCommand, &kStatsCommand};
 
 // A code page number: whole decimal, 1 to 65535.
 bool parseCodePage(const std::string& s, unsigned& out) {

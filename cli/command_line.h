@@ -78,3 +78,4 @@ extern const Command kImportCommand;  // cli/import_command.cpp
 extern const Command kMissedCommand;  // cli/missed_command.cpp
 extern const Command kReviewCommand;  // cli/review_command.cpp
 extern const Command kWordsCommand;   // cli/words_command.cpp
+extern const Command kStatsCommand;   // cli/stats_command.cpp

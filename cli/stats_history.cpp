@@ -1,0 +1,53 @@
+// The replayed log's answers and the listed books' words matched to its words.
+#include "cli/stats_history.h"
+
+#include "drill/review_book.h"
+#include "drill/review_files.h"
+#include "drill/side_file_io.h"
+#include "platform/host/utf8.h"
+
+#include <unordered_set>
+
+stats::History StatsHistoryOf(const ReviewHistory& log, const std::vector<NamedBook>& books,
+                              unsigned codePage) {
+  stats::History history;
+  history.words = uint32_t(log.words.size());
+  history.skipped = log.counts.skipped();
+  history.later = log.later;
+  history.answers.reserve(log.replayed.size());
+  for (const ReplayedAnswer& a : log.replayed) history.answers.push_back({a.timeMs, a.word, a.grade});
+  std::string key;
+  for (const NamedBook& named : books) {
+    stats::Book book;
+    book.name = named.name;
+    std::unordered_set<uint32_t> seen;
+    ForEachWordOfBook(named.bytes, codePage,
+                      [&](std::string_view, UINT, const std::string& question,
+                          const std::string& answer) {
+                        ++book.words;
+                        WordKey(question, answer, key);
+                        const auto found = log.index.find(key);
+                        if (found != log.index.end() && seen.insert(found->second).second)
+                          book.answered.push_back(found->second);
+                      });
+    history.books.push_back(std::move(book));
+  }
+  return history;
+}
+
+void ReadStatsHistory(int64_t nowMs, const schedule::Settings& settings, unsigned codePage,
+                      stats::History& history, std::vector<std::string>& problems) {
+  ReviewHistory log;
+  uint32_t files = 0;
+  ReadReviewHistory(nowMs, settings, log, files, true);
+  std::vector<NamedBook> books;
+  for (const std::string& name : ListedBookNames()) {
+    NamedBook book{name, {}};
+    std::wstring wide;
+    if (plat::utf8ToWide("\\" + name, wide) && ReadSideFile(wide.c_str(), kLargestBook, book.bytes))
+      books.push_back(std::move(book));
+    else
+      problems.push_back(name + ": cannot be read; left out");
+  }
+  history = StatsHistoryOf(log, books, codePage);
+}

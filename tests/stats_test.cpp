@@ -1,0 +1,230 @@
+// The progress figures against small logs worked out by hand, and tavelko stats run as the
+// program on a folder: a renamed book keeps its words' history, a damaged line is counted and
+// left out, an empty log says there is nothing yet.
+#include "drill/review_log.h"
+#include "stats/figures.h"
+#include "tests/support/program_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using schedule::Grade;
+
+// The default settings: the learning day starts at 04:00 UTC.
+int64_t At(const char* iso) {
+  int64_t ms = 0;
+  EXPECT_TRUE(ParseLogTime(iso, ms)) << iso;
+  return ms;
+}
+
+struct Given {
+  const char* time;
+  uint32_t word;
+  Grade grade;
+};
+
+struct FigureCase {
+  const char* name;
+  std::vector<Given> answers;
+  const char* now;
+  uint32_t todayAnswers, todayMissed, newToday;
+  int32_t streak, longest;
+  uint32_t passed, counted;  // retention over 30 days
+  uint32_t dueToday;
+};
+
+TEST(StatsFigures, SmallLogsGiveTheFiguresWorkedOutByHand) {
+  const FigureCase cases[] = {
+      // Days 20, 21, 23, 24, 25: the missing 22nd breaks the streak; the 25th is today.
+      {"streak broken by one day",
+       {{"2026-12-20T10:00:00.000Z", 0, Grade::Good},
+        {"2026-12-21T10:00:00.000Z", 0, Grade::Good},
+        {"2026-12-23T10:00:00.000Z", 1, Grade::Good},
+        {"2026-12-24T10:00:00.000Z", 1, Grade::Again},
+        {"2026-12-25T10:00:00.000Z", 2, Grade::Good}},
+       "2026-12-25T12:00:00.000Z", 1, 0, 1, 3, 3, 1, 2, 1},
+      // Today has no answer yet: the streak still reaches yesterday.
+      {"today still open",
+       {{"2026-12-23T10:00:00.000Z", 0, Grade::Good},
+        {"2026-12-24T10:00:00.000Z", 1, Grade::Good}},
+       "2026-12-25T12:00:00.000Z", 0, 0, 0, 2, 2, 0, 0, 0},
+      // A day without answers between the last one and today ends the streak. A first good is
+  // due 3 days on: today.
+      {"yesterday missed",
+       {{"2026-12-22T10:00:00.000Z", 0, Grade::Good},
+        {"2026-12-23T10:00:00.000Z", 1, Grade::Good}},
+       "2026-12-25T12:00:00.000Z", 0, 0, 0, 0, 2, 0, 0, 1},
+      // 03:59 belongs to the 24th, 04:01 to the 25th: two days, and the second answer is a
+      // first answer of a later day (counted, passed); the word is not new today.
+      {"answers at 03:59 and 04:01",
+       {{"2026-12-25T03:59:00.000Z", 0, Grade::Good},
+        {"2026-12-25T04:01:00.000Z", 0, Grade::Good}},
+       "2026-12-25T12:00:00.000Z", 1, 0, 0, 2, 2, 1, 1, 0},
+      // The same two answers seen at 03:59:30: both on the 24th, one day, nothing counted.
+      {"both before the day starts",
+       {{"2026-12-24T12:00:00.000Z", 0, Grade::Good},
+        {"2026-12-25T03:59:00.000Z", 0, Grade::Good}},
+       "2026-12-25T03:59:30.000Z", 2, 0, 1, 1, 1, 0, 0, 0},
+      // Answered twice today after a first day: only today's first answer (again) counts for
+      // retention; both count as today's answers. The again makes the word due today.
+      {"a word answered twice on one day",
+       {{"2026-12-20T10:00:00.000Z", 0, Grade::Good},
+        {"2026-12-25T09:00:00.000Z", 0, Grade::Again},
+        {"2026-12-25T09:05:00.000Z", 0, Grade::Good}},
+       "2026-12-25T12:00:00.000Z", 2, 1, 0, 1, 1, 0, 1, 0},
+      // Answers older than 30 days count for the streak's record, not for retention; the good
+  // after 65 days pushes the word well beyond today.
+      {"retention window",
+       {{"2026-10-01T10:00:00.000Z", 0, Grade::Good},
+        {"2026-10-20T10:00:00.000Z", 0, Grade::Again},
+        {"2026-12-24T10:00:00.000Z", 0, Grade::Good}},
+       "2026-12-25T12:00:00.000Z", 0, 0, 0, 1, 1, 1, 1, 0},
+  };
+  for (const FigureCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    stats::History h;
+    h.words = 3;
+    for (const Given& g : c.answers) h.answers.push_back({At(g.time), g.word, g.grade});
+    const stats::Figures f = stats::ComputeFigures(h, At(c.now), schedule::Settings{});
+    EXPECT_EQ(f.todayCount.total(), c.todayAnswers);
+    EXPECT_EQ(f.todayCount.missed, c.todayMissed);
+    EXPECT_EQ(f.newToday, c.newToday);
+    EXPECT_EQ(f.streak, c.streak);
+    EXPECT_EQ(f.longestStreak, c.longest);
+    EXPECT_EQ(f.retention30.passed, c.passed);
+    EXPECT_EQ(f.retention30.counted, c.counted);
+    EXPECT_EQ(f.dueToday, c.dueToday);
+  }
+}
+
+// Due counts, the forecast, the calendar and a book's line agree with the scheduler's states:
+// a first good is due 3 days on, a first again the next day.
+TEST(StatsFigures, DueForecastAndBooksFollowTheScheduler) {
+  stats::History h;
+  h.words = 4;
+  h.answers = {{At("2026-12-24T10:00:00.000Z"), 0, Grade::Good},   // due 12-27
+               {At("2026-12-24T10:00:01.000Z"), 1, Grade::Again},  // due 12-25: today
+               {At("2026-12-25T10:00:00.000Z"), 2, Grade::Again},  // due 12-26: tomorrow
+               {At("2027-01-01T10:00:00.000Z"), 3, Grade::Good}};  // from the future
+  h.books = {{"a.txt", 5, {0, 1, 2}}};
+  const stats::Figures f = stats::ComputeFigures(h, At("2026-12-25T12:00:00.000Z"), {});
+  EXPECT_EQ(f.later, 1u);
+  EXPECT_EQ(f.words, 3u);
+  EXPECT_EQ(f.dueToday, 1u);
+  EXPECT_EQ(f.dueTomorrow, 1u);
+  EXPECT_EQ(f.dueWeek, 2u);
+  EXPECT_EQ(f.forecast[0], 1u);
+  EXPECT_EQ(f.forecast[1], 1u);
+  EXPECT_EQ(f.forecast[2], 1u);
+  EXPECT_EQ(f.days[stats::kCalendarDays - 2].known, 1u);
+  EXPECT_EQ(f.days[stats::kCalendarDays - 2].missed, 1u);
+  ASSERT_EQ(f.books.size(), 1u);
+  EXPECT_EQ(f.books[0].answered, 3u);
+  EXPECT_EQ(f.books[0].learning, 3u);
+  EXPECT_EQ(f.books[0].mature, 0u);
+  EXPECT_EQ(f.books[0].fresh(), 2u);
+  EXPECT_EQ(f.books[0].dueToday, 1u);
+}
+
+// A word is mature from an interval of 21 days: goods on gaps the scheduler grows past it.
+TEST(StatsFigures, MatureFromAnIntervalOf21Days) {
+  stats::History h;
+  h.words = 1;
+  int64_t t = At("2026-01-01T10:00:00.000Z");
+  schedule::CardState s;
+  while (s.intervalDays < stats::kMatureDays) {
+    h.answers.push_back({t, 0, Grade::Good});
+    s = schedule::Review(s, Grade::Good, t, {});
+    t = s.dueMs;
+  }
+  h.books = {{"a.txt", 1, {0}}};
+  const stats::Figures f = stats::ComputeFigures(h, h.answers.back().timeMs, {});
+  EXPECT_EQ(f.books[0].mature, 1u);
+  h.answers.pop_back();
+  EXPECT_EQ(stats::ComputeFigures(h, h.answers.back().timeMs, {}).books[0].mature, 0u);
+}
+
+std::string Line(const char* time, uint64_t seq, const char* book, const char* q, const char* a,
+                 Grade grade) {
+  ReviewRecord r;
+  ParseLogTime(time, r.timeMs);
+  r.device = "dev1";
+  r.sequence = seq;
+  r.book = book;
+  r.question = q;
+  r.answer = a;
+  r.grade = grade;
+  return FormatReviewLine(r);
+}
+
+class StatsCommandTest : public ProgramFixture {
+ protected:
+  void SetUp() override {
+    ProgramFixture::SetUp();
+    setenv("TZ", "UTC", 1);  // learning days start at 04:00 UTC for the program run
+    std::filesystem::create_directory(folder + "/reviews");
+  }
+  ProgramRun stats(std::vector<std::string> extra = {}) {
+    std::vector<std::string> args = {"stats", "--dir", folder, "--now",
+                                     "2026-12-25T12:00:00Z"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return runCommand(args);
+  }
+};
+
+// The log names old.txt, which was renamed new.txt: its words keep their answers. The second
+// line is torn by a changed byte and the conflict copy repeats the first answer.
+TEST_F(StatsCommandTest, RenamedBookDamagedLineAndConflictCopy) {
+  write("new.txt", "dog,犬\ncat,猫\nbird,鳥\n");
+  std::string bad = Line("2026-12-24T10:00:00.000Z", 2, "old.txt", "cat", "猫", Grade::Good);
+  bad[bad.size() - 3] ^= 1;
+  const std::string first =
+      Line("2026-12-24T10:00:00.000Z", 1, "old.txt", "dog", "犬", Grade::Good);
+  write("reviews/dev1.tsv",
+        first + bad + Line("2026-12-25T10:00:00.000Z", 3, "new.txt", "bird", "鳥", Grade::Again));
+  write("reviews/dev1.sync-conflict-20261225-1.tsv", first);
+  const ProgramRun r = stats();
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Today (2026-12-25): 1 answer, 1 missed, 1 new word"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("Due: 0 today, 1 tomorrow, 2 in the next 7 days"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("Streak: 2 days (longest 2)"), std::string::npos) << r.out;
+  //        words answered mature due
+  EXPECT_NE(r.out.find("       3        2        0        0  new.txt"), std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("old.txt"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("1 line of the log could not be read"), std::string::npos) << r.out;
+}
+
+TEST_F(StatsCommandTest, EmptyLogSaysThereIsNothingYet) {
+  write("words.txt", "dog,犬\n");
+  std::filesystem::remove(folder + "/reviews");
+  const ProgramRun r = stats();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Nothing learned yet"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("       1        0        0        0  words.txt"), std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.err, "");
+  const ProgramRun page = stats({"--html", folder + "/page.html"});
+  EXPECT_EQ(page.status, 0) << page.err;
+  EXPECT_NE(read("page.html").find("まだ記録がありません"), std::string::npos);
+}
+
+TEST_F(StatsCommandTest, UsageErrors) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"stats", "--dir", folder, "--now", "yesterday"},
+        std::vector<std::string>{"stats", "--dir", folder, "--html", ""}}) {
+    const ProgramRun r = runCommand(args);
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_NE(r.err.find("tavelko stats: "), std::string::npos) << r.err;
+  }
+}
+
+}  // namespace
