@@ -16,7 +16,6 @@ stats::History StatsHistoryOf(const ReviewHistory& log, const std::vector<NamedB
   history.later = log.later;
   history.answers.reserve(log.replayed.size());
   for (const ReplayedAnswer& a : log.replayed) history.answers.push_back({a.timeMs, a.word, a.grade});
-  std::string key;
   for (const NamedBook& named : books) {
     stats::Book book;
     book.name = named.name;
@@ -25,10 +24,9 @@ stats::History StatsHistoryOf(const ReviewHistory& log, const std::vector<NamedB
                       [&](std::string_view, UINT, const std::string& question,
                           const std::string& answer) {
                         ++book.words;
-                        WordKey(question, answer, key);
-                        const auto found = log.index.find(key);
-                        if (found != log.index.end() && seen.insert(found->second).second)
-                          book.answered.push_back(found->second);
+                        const WordHistory* found = log.find(question, answer);
+                        const uint32_t word = found ? uint32_t(found - log.words.data()) : 0;
+                        if (found && seen.insert(word).second) book.answered.push_back(word);
                       });
     history.books.push_back(std::move(book));
   }

@@ -65,15 +65,16 @@ ReviewBook MakeReviewBook(const ReviewHistory& history, std::span<const SourceBo
                           const schedule::Settings& settings, UINT programCodePage) {
   const int64_t dayEnd = schedule::NextDayStartMs(nowMs, settings);
   std::vector<Candidate> due, fresh;
-  std::unordered_set<std::string> seen;
-  std::string key;
+  std::unordered_set<const WordHistory*> seenAnswered;
+  std::unordered_set<uint64_t> seenNew;  // by hash: two new words alike in it are one in 2^-64
   for (const SourceBook& book : books) {
     ForEachWordOfBook(book.bytes, programCodePage,
                       [&](std::string_view line, UINT codePage, const std::string& question,
                           const std::string& answer) {
-      WordKey(question, answer, key);
-      if (!seen.insert(key).second) return;
       const WordHistory* w = history.find(question, answer);
+      // Each word once: an answered one by its place in the history, a new one by its text.
+      if (w ? !seenAnswered.insert(w).second : !seenNew.insert(WordHash(question, answer)).second)
+        return;
       if (w && w->state.reps > 0) {
         if (w->state.dueMs < dayEnd)
           due.push_back({line, codePage, w, schedule::Retrievability(w->state, nowMs)});

@@ -80,8 +80,10 @@ void ReadReviewHistory(int64_t nowMs, const schedule::Settings& settings, Review
         std::string name;
         if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
             WideToUtf8Text(found.cFileName, std::wcslen(found.cFileName), name) &&
-            IsReviewLogFileName(name))
+            IsReviewLogFileName(name)) {
           names.push_back(found.cFileName);
+          replay.expect((uint64_t(found.nFileSizeHigh) << 32) | found.nFileSizeLow);
+        }
       } while (FindNextFileW(search, &found));
       FindClose(search);
     }

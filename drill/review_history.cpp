@@ -4,19 +4,48 @@
 #include <algorithm>
 #include <tuple>
 
-void WordKey(std::string_view question, std::string_view answer, std::string& key) {
-  // The question's length first: no text of either side can make two words one key.
-  key = std::to_string(question.size());
-  key += ':';
-  key += question;
-  key += answer;
+uint64_t WordHash(std::string_view question, std::string_view answer) {
+  // FNV-1a 64, with the question's length between the two so that no text makes two words one.
+  uint64_t h = 14695981039346656037ull;
+  const auto mix = [&](std::string_view bytes) {
+    for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+  };
+  mix(question);
+  h = (h ^ question.size()) * 1099511628211ull;
+  mix(answer);
+  return h ^ (h >> 29);
 }
 
 const WordHistory* ReviewHistory::find(std::string_view question, std::string_view answer) const {
-  thread_local std::string key;
-  WordKey(question, answer, key);
-  const auto it = index.find(key);
-  return it == index.end() ? nullptr : &words[it->second];
+  if (slots.empty()) return nullptr;
+  const size_t mask = slots.size() - 1;
+  for (size_t i = size_t(WordHash(question, answer)) & mask;; i = (i + 1) & mask) {
+    if (slots[i] == 0) return nullptr;
+    const WordHistory& w = words[slots[i] - 1];
+    if (w.question == question && w.answer == answer) return &w;
+  }
+}
+
+uint32_t ReviewHistory::add(std::string_view question, std::string_view answer) {
+  if ((words.size() + 1) * 2 > slots.size()) {
+    // Grow and place every word again.
+    slots.assign(std::max<size_t>(1024, slots.size() * 2), 0);
+    const size_t mask = slots.size() - 1;
+    for (uint32_t k = 0; k < words.size(); ++k) {
+      size_t i = size_t(WordHash(words[k].question, words[k].answer)) & mask;
+      while (slots[i] != 0) i = (i + 1) & mask;
+      slots[i] = k + 1;
+    }
+  }
+  const size_t mask = slots.size() - 1;
+  size_t i = size_t(WordHash(question, answer)) & mask;
+  while (slots[i] != 0) i = (i + 1) & mask;
+  WordHistory w;
+  w.question.assign(question);
+  w.answer.assign(answer);
+  words.push_back(std::move(w));
+  slots[i] = uint32_t(words.size());
+  return uint32_t(words.size() - 1);
 }
 
 uint32_t ReviewReplay::intern(std::vector<std::string>& names,
@@ -29,6 +58,10 @@ uint32_t ReviewReplay::intern(std::vector<std::string>& names,
   return it->second;
 }
 
+void ReviewReplay::expect(uint64_t bytes) {
+  answers_.reserve(answers_.size() + size_t(std::min<uint64_t>(bytes / 64, uint64_t(1) << 28)));
+}
+
 void ReviewReplay::add(std::string_view bytes) {
   ScanReviewLog(bytes, history_.counts, [&](const ReviewRecord& r) {
     const uint32_t device = intern(devices_, deviceIndex_, r.device);
@@ -36,16 +69,10 @@ void ReviewReplay::add(std::string_view bytes) {
     if (r.sequence <= lastSequence_[device]) needDedupe_ = true;
     lastSequence_[device] = std::max(lastSequence_[device], r.sequence);
     const uint32_t book = intern(history_.books, bookIndex_, r.book);
-    WordKey(r.question, r.answer, key_);
-    auto it = history_.index.find(key_);
-    if (it == history_.index.end()) {
-      it = history_.index.emplace(key_, uint32_t(history_.words.size())).first;
-      WordHistory w;
-      w.question = r.question;
-      w.answer = r.answer;
-      history_.words.push_back(std::move(w));
-    }
-    answers_.push_back({r.timeMs, r.sequence, device, it->second, book, r.grade});
+    const WordHistory* known = history_.find(r.question, r.answer);
+    const uint32_t word = known ? uint32_t(known - history_.words.data())
+                                : history_.add(r.question, r.answer);
+    answers_.push_back({r.timeMs, r.sequence, device, word, book, r.grade});
   });
 }
 

@@ -41,15 +41,21 @@ struct ReviewHistory {
 
   // The word of question and answer; null when it was never answered.
   const WordHistory* find(std::string_view question, std::string_view answer) const;
+  // Adds a word never seen (find gave null); returns its index in words.
+  uint32_t add(std::string_view question, std::string_view answer);
 
-  std::unordered_map<std::string, uint32_t> index;  // WordKey -> words
+  // Open addressing over words: each slot 0 (empty) or a words index + 1; a power of two, at
+  // most half full.
+  std::vector<uint32_t> slots;
 };
 
-// The key of a word in ReviewHistory::index.
-void WordKey(std::string_view question, std::string_view answer, std::string& key);
+// The hash of a word (its question and answer, kept apart).
+uint64_t WordHash(std::string_view question, std::string_view answer);
 
 class ReviewReplay {
  public:
+  // Makes room for the answers of about bytes of log (an answer's line is rarely under 64 bytes).
+  void expect(uint64_t bytes);
   // Reads whole lines of one file of the log; a last line without its line feed counts as torn.
   void add(std::string_view bytes);
   // Keeps every replayed answer in ReviewHistory::replayed (for figures over time).
@@ -77,5 +83,4 @@ class ReviewReplay {
   std::vector<uint64_t> lastSequence_;  // per device, as read: out of order means copies
   bool needDedupe_ = false;
   bool keep_ = false;
-  std::string key_;  // reused for each line's word key
 };

@@ -5,8 +5,6 @@
 // log's file names.
 #include "drill/review_log.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -172,15 +170,41 @@ std::string EscapeLogField(std::string_view field) {
   return out;
 }
 
-uint32_t ReviewCrc32(std::string_view bytes) {
-  uLong crc = crc32(0L, Z_NULL, 0);
-  // zlib takes lengths as uInt: feed a huge buffer in parts.
-  while (!bytes.empty()) {
-    const size_t n = std::min<size_t>(bytes.size(), 1u << 30);
-    crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.data()), uInt(n));
-    bytes.remove_prefix(n);
+namespace {
+
+// zlib's CRC-32 (reflected polynomial 0xEDB88320, all ones in and out), eight bytes a step: a
+// log line is short, and zlib's own call costs more in setting up than in its bytes there.
+struct CrcTables {
+  uint32_t t[8][256];
+  constexpr CrcTables() : t{} {
+    for (uint32_t i = 0; i < 256; ++i) {
+      uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[0][i] = c;
+    }
+    for (uint32_t i = 0; i < 256; ++i)
+      for (int k = 1; k < 8; ++k) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
   }
-  return uint32_t(crc);
+};
+constexpr CrcTables kCrc;
+
+}  // namespace
+
+uint32_t ReviewCrc32(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  size_t n = bytes.size();
+  uint32_t c = 0xFFFFFFFFu;
+  while (n >= 8) {
+    const uint32_t lo = c ^ (uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
+                             uint32_t(p[3]) << 24);
+    c = kCrc.t[7][lo & 0xFF] ^ kCrc.t[6][(lo >> 8) & 0xFF] ^ kCrc.t[5][(lo >> 16) & 0xFF] ^
+        kCrc.t[4][lo >> 24] ^ kCrc.t[3][p[4]] ^ kCrc.t[2][p[5]] ^ kCrc.t[1][p[6]] ^
+        kCrc.t[0][p[7]];
+    p += 8;
+    n -= 8;
+  }
+  while (n-- > 0) c = kCrc.t[0][(c ^ *p++) & 0xFF] ^ (c >> 8);
+  return c ^ 0xFFFFFFFFu;
 }
 
 std::string FormatLogTime(int64_t timeMs) {

@@ -1,6 +1,9 @@
 // Words of book lines, through the platform's code pages.
 #include "drill/word_text.h"
 
+#include "drill/review_log.h"
+
+#include <algorithm>
 #include <climits>
 #include <cwchar>
 #include <vector>
@@ -17,20 +20,38 @@ bool WideToUtf8Text(const WCHAR* text, size_t count, std::string& out) {
   return true;
 }
 
+namespace {
+
+// One field of a line as UTF-8: ASCII and UTF-8 as they are, other code pages converted.
+bool FieldText(std::string_view bytes, UINT codePage, std::string& out) {
+  const bool ascii = std::all_of(bytes.begin(), bytes.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii) {
+    out.assign(bytes);
+    return true;
+  }
+  if (codePage == CP_UTF8) {
+    out.assign(bytes);
+    return IsUtf8Text(out);
+  }
+  thread_local std::vector<WCHAR> wide;
+  wide.resize(bytes.size() + 1);
+  const int n = MultiByteToWideChar(codePage, 0, bytes.data(), int(bytes.size()), wide.data(),
+                                    int(wide.size()));
+  return n > 0 && WideToUtf8Text(wide.data(), size_t(n), out);
+}
+
+}  // namespace
+
 bool WordOfLine(std::string_view line, UINT codePage, std::string& question, std::string& answer) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  if (line.find(',') == std::string_view::npos || line.size() > size_t(INT_MAX)) return false;
-  thread_local std::vector<WCHAR> wide;
-  wide.resize(line.size() + 1);
-  const int n = MultiByteToWideChar(codePage, 0, line.data(), int(line.size()), wide.data(),
-                                    int(wide.size()));
-  if (n <= 0) return false;
-  const WCHAR* begin = wide.data();
-  const WCHAR* end = begin + n;
-  const WCHAR* c1 = std::wmemchr(begin, L',', size_t(n));
-  if (!c1) return false;
-  const WCHAR* c2 = std::wmemchr(c1 + 1, L',', size_t(end - c1 - 1));
-  if (!c2) c2 = end;
-  return WideToUtf8Text(begin, size_t(c1 - begin), question) &&
-         WideToUtf8Text(c1 + 1, size_t(c2 - c1 - 1), answer);
+  if (line.size() > size_t(INT_MAX)) return false;
+  // A comma is never part of a character of a multi-byte code page (932's and the others' second
+  // bytes are 0x40 and above, UTF-8's 0x80 and above), so the bytes split as the text does.
+  const size_t c1 = line.find(',');
+  if (c1 == std::string_view::npos) return false;
+  size_t c2 = line.find(',', c1 + 1);
+  if (c2 == std::string_view::npos) c2 = line.size();
+  return FieldText(line.substr(0, c1), codePage, question) &&
+         FieldText(line.substr(c1 + 1, c2 - c1 - 1), codePage, answer);
 }

@@ -1,7 +1,7 @@
 // A word as the review log knows it: the question and the answer of a book's line, as UTF-8 text.
 //
-// The line is converted from its book's code page and split at its first two commas, as the
-// drill's pages split it; the explanation is not part of the word, so editing it keeps the word's
+// The line is split at its first two commas, as the drill's pages split it, and its question and
+// answer converted from the book's code page; the explanation is not part of the word, so editing it keeps the word's
 // history. A line without a comma (a blank line, an error page) is no word.
 #pragma once
 

@@ -3,6 +3,7 @@
 #include "drill/review_log.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -40,6 +41,17 @@ TEST(ReviewLogTest, WritesTheDocumentedLine) {
   EXPECT_EQ(FormatReviewLine(r),
             "1\t2026-12-25T09:30:00.123Z\tab12cd34\t7\tenglish_basic.txt\tapple\tりんご\tgood"
             "\t1de2fef0\n");
+}
+
+TEST(ReviewLogTest, TheCrcIsZlibs) {
+  std::string bytes;
+  uint32_t seed = 12345;
+  for (size_t n = 0; n < 300; ++n) {
+    const uLong zlib = crc32(0L, reinterpret_cast<const Bytef*>(bytes.data()), uInt(bytes.size()));
+    EXPECT_EQ(ReviewCrc32(bytes), uint32_t(zlib)) << n << " bytes";
+    seed = seed * 1103515245u + 12345u;
+    bytes += char(seed >> 24);
+  }
 }
 
 TEST(ReviewLogTest, EscapedFieldsComeBackAsWritten) {
