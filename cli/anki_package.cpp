@@ -7,7 +7,8 @@
 //   The collection   SQLite on the bytes, hostile schemas refused
 //   Schema 11        note types and decks from col's JSON
 //   Schema 15+       note types, fields, templates and decks from their tables
-//   Notes, cards, history
+//   Notes, cards, history  their rows, and the collection read whole
+//   The package      meta, the collection member, the entry points
 #include "cli/anki_package.h"
 
 #include <nlohmann/json.hpp>
@@ -24,7 +25,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <optional>
 
 namespace {
 
@@ -505,6 +505,30 @@ bool readRows(Collection& db, const AnkiCaps& caps, AnkiCollection& out, std::st
                  });
 }
 
+bool readCollection(std::string& bytes, AnkiCollection& out, std::string& error,
+                    const AnkiCaps& caps) {
+  Collection db;
+  if (!db.open(bytes, caps.valueBytes, error)) return false;
+  if (!db.each("SELECT ver FROM col LIMIT 1", error, [&](sqlite3_stmt* s) {
+        out.schema = sqlite3_column_int(s, 0);
+        return true;
+      }))
+    return false;
+  if (out.schema == 11) {
+    if (!readSchema11(db, out, error)) return false;
+  } else if (out.schema >= 15 && out.schema <= 18) {
+    if (!readSchema18(db, out, error)) return false;
+  } else {
+    return error = "a collection of schema " + std::to_string(out.schema) +
+                   ", which this program does not read",
+           false;
+  }
+  return readRows(db, caps, out, error);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The package
+
 bool readPackage(zip_t* zip, const AnkiCaps& caps, AnkiCollection& out, std::string& error) {
   const zip_int64_t members = zip_get_num_entries(zip, 0);
   for (zip_int64_t i = 0; i < members; ++i) {
@@ -541,7 +565,7 @@ bool readPackage(zip_t* zip, const AnkiCaps& caps, AnkiCollection& out, std::str
     if (!unzstd(bytes, caps.collectionBytes, plain, error)) return false;
     bytes = std::move(plain);
   }
-  return ReadAnkiCollectionBytes(bytes, out, error, caps);
+  return readCollection(bytes, out, error, caps);
 }
 
 bool readFrom(zip_source_t* source, zip_error_t& zerr, const AnkiCaps& caps, AnkiCollection& out,
@@ -558,40 +582,12 @@ bool readFrom(zip_source_t* source, zip_error_t& zerr, const AnkiCaps& caps, Ank
   return readPackage(zip.get(), caps, out, error);
 }
 
-bool readCollection(std::string& bytes, AnkiCollection& out, std::string& error,
-                    const AnkiCaps& caps);
-
 }  // namespace
 
 bool ReadAnkiCollectionBytes(std::string& bytes, AnkiCollection& out, std::string& error,
                              const AnkiCaps& caps) {
   return oneLine(readCollection(bytes, out, error, caps), error);
 }
-
-namespace {
-
-bool readCollection(std::string& bytes, AnkiCollection& out, std::string& error,
-                    const AnkiCaps& caps) {
-  Collection db;
-  if (!db.open(bytes, caps.valueBytes, error)) return false;
-  if (!db.each("SELECT ver FROM col LIMIT 1", error, [&](sqlite3_stmt* s) {
-        out.schema = sqlite3_column_int(s, 0);
-        return true;
-      }))
-    return false;
-  if (out.schema == 11) {
-    if (!readSchema11(db, out, error)) return false;
-  } else if (out.schema >= 15 && out.schema <= 18) {
-    if (!readSchema18(db, out, error)) return false;
-  } else {
-    return error = "a collection of schema " + std::to_string(out.schema) +
-                   ", which this program does not read",
-           false;
-  }
-  return readRows(db, caps, out, error);
-}
-
-}  // namespace
 
 bool ReadAnkiPackageFile(const std::string& path, AnkiCollection& out, std::string& error,
                          const AnkiCaps& caps) {
