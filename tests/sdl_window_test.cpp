@@ -811,7 +811,7 @@ TEST_F(SdlWindowTest, SignalsAndALostDisplaySaveAsTheCloseButtonDoes) {
       EXPECT_EQ(waitFor(app, 10000), 0) << "the program did not end by itself";
     }
     const std::vector<std::string> errors = stopApp();
-    EXPECT_TRUE(errors.empty()) << errors[0];
+    EXPECT_TRUE(errors.empty()) << ::testing::PrintToString(errors);
     const ProgramRun next = runProgram(folder, "wait\n");
     EXPECT_TRUE(next.last().has("3/4 (MISS:1) 継続中です。")) << next.last().joined();
   }
@@ -884,5 +884,5 @@ TEST_F(SdlWaylandTest, OpensTakesKeysAndSavesOnWaylandAlone) {
   app = -1;
   EXPECT_TRUE(fs::exists(folder + "/tavelko.sav"));
   const std::vector<std::string> errors = stopApp();
-  EXPECT_TRUE(errors.empty()) << errors[0];
+  EXPECT_TRUE(errors.empty()) << ::testing::PrintToString(errors);
 }

@@ -155,6 +155,7 @@ struct SdlState {
   std::atomic<bool> ready{false};    // the window is open and waits may be woken
   std::atomic<bool> woken{false};    // wake() was called since the last wait took it
   std::atomic<bool> lost{false};     // the display went away: SDL is not called again
+  bool onX11 = false;                // SDL's video driver is X11's
   bool lossReported = false;         // waitInput has given the End event for it
   jmp_buf onLoss;                    // where a lost display returns to (guarded)
 
@@ -561,7 +562,10 @@ class SdlBackend : public Backend {
     opened(ignored);
     if (s.populating.joinable()) s.populating.join();
     s.ready = false;
-    if (s.window) guarded([&] { sdl->DestroyWindow(s.window); });  // frees its surface too
+    // On Wayland the window's surface is a GL one: destroying the last such window unloads the
+    // GL driver, which strands its allocations (as SDL_Quit would, below). The compositor
+    // closes the window when the process ends.
+    if (s.window && s.onX11) guarded([&] { sdl->DestroyWindow(s.window); });  // frees its surface
     s.window = nullptr;
     s.surface = nullptr;
     s.shown = false;
@@ -734,6 +738,7 @@ class SdlBackend : public Backend {
     // surface: SDL makes it with a renderer there.
     const char* driver = sdl->GetCurrentVideoDriver();
     const bool onX11 = driver && std::strcmp(driver, "x11") == 0;
+    s.onX11 = onX11;
     if (onX11) sdl->SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     s.screenW = options_.screenWidth;
     s.screenH = options_.screenHeight;
