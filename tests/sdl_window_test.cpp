@@ -457,12 +457,16 @@ TEST_F(SdlWindowTest, KeysClicksAndResizeReachTheDrillAndExitSaves) {
   xdotool("key Escape");
   ASSERT_NE(waitFrame(menuClosed, seen), nullptr);
 
-  // Ctrl+Q is ENTER: with no book chosen the load ends with a box, which Return closes.
-  xdotool("key ctrl+q");
-  ASSERT_NE(waitFrame([](const ShownFrame& f) { return f.has("OK"); }, seen), nullptr)
-      << "Ctrl+Q did not act as ENTER";
-  xdotool("key Return");
-  ASSERT_NE(waitFrame([](const ShownFrame& f) { return !f.has("OK"); }, seen), nullptr);
+  // Ctrl+Q is ENTER: with no book chosen the load ends with a box, which Return closes; so
+  // does keypad Enter.
+  for (const char* enter : {"key Return", "key KP_Enter"}) {
+    SCOPED_TRACE(enter);
+    xdotool("key ctrl+q");
+    ASSERT_NE(waitFrame([](const ShownFrame& f) { return f.has("OK"); }, seen), nullptr)
+        << "Ctrl+Q did not act as ENTER";
+    xdotool(enter);
+    ASSERT_NE(waitFrame([](const ShownFrame& f) { return !f.has("OK"); }, seen), nullptr);
+  }
 
   // A smaller window is a smaller device screen: the soft keys move up to its new bottom.
   xdotool("windowsize " + window + " 600 800");
