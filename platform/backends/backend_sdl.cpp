@@ -91,7 +91,8 @@ const SdlCalls* sdl = nullptr;
 // Loads SDL; false with the reason in error when it cannot be.
 bool loadSdl(std::string& error) {
   if (sdl) return true;
-  void* lib = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+  // Lazily bound: of SDL and the libraries it brings, only the calls made are resolved.
+  void* lib = dlopen("libSDL2-2.0.so.0", RTLD_LAZY | RTLD_LOCAL);
   if (!lib) {
     const char* why = dlerror();
     error = std::string("cannot open a window: SDL cannot be loaded (") + (why ? why : "?") + ")";
@@ -156,6 +157,7 @@ struct SdlState {
   std::atomic<bool> woken{false};    // wake() was called since the last wait took it
   std::atomic<bool> lost{false};     // the display went away: SDL is not called again
   bool onX11 = false;                // SDL's video driver is X11's
+  bool iconsPending = false;         // the icon's other sizes are still to be given (X11)
   bool lossReported = false;         // waitInput has given the End event for it
   jmp_buf onLoss;                    // where a lost display returns to (guarded)
 
@@ -247,9 +249,8 @@ bool whole(const WindowIcon& icon) {
          icon.pixels.size() >= size_t(icon.width) * size_t(icon.height);
 }
 
-// SDL gives the window one icon; on X11 the window then gets all of them (_NET_WM_ICON holds
-// any number of sizes), so the desktop draws none scaled.
-void applyIcons(SDL_Window* window, const std::vector<WindowIcon>& icons) {
+// SDL gives the window one icon, the 32 (or the nearest size).
+void applyIcon(SDL_Window* window, const std::vector<WindowIcon>& icons) {
   const WindowIcon* one = nullptr;
   for (const WindowIcon& icon : icons)
     if (whole(icon) && (!one || std::abs(icon.width - 32) < std::abs(one->width - 32))) one = &icon;
@@ -261,7 +262,12 @@ void applyIcons(SDL_Window* window, const std::vector<WindowIcon>& icons) {
   if (!surface) return;
   sdl->SetWindowIcon(window, surface);
   sdl->FreeSurface(surface);
+}
 
+// On X11 the window gets all of them (_NET_WM_ICON holds any number of sizes), so the desktop
+// draws none scaled. Some hundred kilobytes go to the server: done once the first frame is
+// shown, not in the window's start.
+void applyX11Icons(SDL_Window* window, const std::vector<WindowIcon>& icons) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!sdl->GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !x11()) return;
@@ -513,15 +519,8 @@ class SdlBackend : public Backend {
                 "use --headless to run without one";
         return false;
       }
-      if (!loadSdl(error)) return false;
-      sdl->SetHint(SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland");
-    } else if (!loadSdl(error)) {
-      return false;
+      drivers_ = x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland";
     }
-    // The close button is the window's own event only: no SDL_QUIT after it. Signals are the
-    // platform's (end_request.h), not SDL's.
-    sdl->SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-    sdl->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The class names that the desktop file gives, so that the desktop shows the window under
     // its entry. SDL 2 reads them from the environment when it starts; a user's own setting
     // stays.
@@ -551,7 +550,7 @@ class SdlBackend : public Backend {
     }
     s.opening = std::thread([this] {
       S().openError = open();
-      sdl->TLSCleanup();  // what SDL keeps for a thread it did not make (its error text)
+      if (sdl) sdl->TLSCleanup();  // what SDL keeps for a thread it did not make (its error text)
     });
     return true;
   }
@@ -581,6 +580,10 @@ class SdlBackend : public Backend {
     if (s.populating.joinable()) s.populating.join();  // events may replace the surface
     s.ready = true;
     if (s.lost) return displayLost(out, error);
+    if (s.iconsPending) {  // the first frame is shown by now
+      s.iconsPending = false;
+      guarded([&] { applyX11Icons(s.window, options_.icons); });
+    }
     if (s.woken.exchange(false)) return WaitResult::Input;
     const size_t before = out.size();
     if (!guarded([&] { waitEvents(deadline, out, before); })) return displayLost(out, error);
@@ -732,6 +735,13 @@ class SdlBackend : public Backend {
   // it failed, or an empty string.
   std::string open() {
     SdlState& s = S();
+    // Loading SDL is part of opening: on X11 it happens beside the first frame's composition.
+    if (std::string error; !loadSdl(error)) return error;
+    if (!drivers_.empty()) sdl->SetHint(SDL_HINT_VIDEODRIVER, drivers_.c_str());
+    // The close button is the window's own event only: no SDL_QUIT after it. Signals are the
+    // platform's (end_request.h), not SDL's.
+    sdl->SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    sdl->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (sdl->Init(SDL_INIT_VIDEO) != 0)
       return std::string("cannot open a window: ") + sdl->GetError();
     // On X11 a plain software window surface: no GL context behind it. Wayland has no such
@@ -757,7 +767,8 @@ class SdlBackend : public Backend {
                                 fit.client.width, fit.client.height,
                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (!s.window) return std::string("cannot open a window: ") + sdl->GetError();
-    applyIcons(s.window, options_.icons);
+    applyIcon(s.window, options_.icons);
+    s.iconsPending = onX11;
     // A lost X server ends the drill as its close button does (see guarded).
     if (onX11 && x11()) x11()->setIOErrorHandler(onDisplayLost);
     use(fit);
@@ -840,6 +851,7 @@ class SdlBackend : public Backend {
   }
 
   SdlOptions options_;
+  std::string drivers_;  // SDL's video drivers to try, as the environment names the desktops
 };
 
 }  // namespace
