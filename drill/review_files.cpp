@@ -17,7 +17,7 @@ namespace {
 constexpr WCHAR kReviewBook[] = L"\\review.txt";
 constexpr WCHAR kReviewSettings[] = L"\\tavelko.review";
 constexpr DWORD kPart = 4u << 20;  // a log file is read in parts of this size
-// A book larger than this is no book of words the review reads.
+constexpr size_t kLongestLine = size_t(32) << 20;
 
 void Say(const std::wstring& what) { OutputDebugStringW((L"tavelko: " + what + L"\n").c_str()); }
 
@@ -46,6 +46,12 @@ bool ReadLogFile(const std::wstring& name, ReviewReplay& replay) {
     const size_t end = std::string_view(bytes.data(), have).rfind('\n');
     if (end == std::string_view::npos) {
       kept = have;
+      // No answer's line is this long (a question and an answer of the longest limits are far
+      // shorter): a file of garbage is counted and passed over, never held whole.
+      if (kept >= kLongestLine) {
+        replay.add(std::string_view(bytes.data(), kept));
+        kept = 0;
+      }
       continue;
     }
     replay.add(std::string_view(bytes.data(), end + 1));

@@ -18,33 +18,35 @@ uint64_t WordHash(std::string_view question, std::string_view answer) {
 
 const WordHistory* ReviewHistory::find(std::string_view question, std::string_view answer) const {
   if (slots.empty()) return nullptr;
+  const uint64_t hash = WordHash(question, answer);
+  const uint32_t tag = uint32_t(hash >> 32);
   const size_t mask = slots.size() - 1;
-  for (size_t i = size_t(WordHash(question, answer)) & mask;; i = (i + 1) & mask) {
-    if (slots[i] == 0) return nullptr;
-    const WordHistory& w = words[slots[i] - 1];
+  for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
+    if (slots[i].word == 0) return nullptr;
+    if (slots[i].tag != tag) continue;
+    const WordHistory& w = words[slots[i].word - 1];
     if (w.question == question && w.answer == answer) return &w;
   }
 }
 
 uint32_t ReviewHistory::add(std::string_view question, std::string_view answer) {
+  const auto place = [this](uint64_t hash, uint32_t word) {
+    const size_t mask = slots.size() - 1;
+    size_t i = size_t(hash) & mask;
+    while (slots[i].word != 0) i = (i + 1) & mask;
+    slots[i] = {word, uint32_t(hash >> 32)};
+  };
   if ((words.size() + 1) * 2 > slots.size()) {
     // Grow and place every word again.
-    slots.assign(std::max<size_t>(1024, slots.size() * 2), 0);
-    const size_t mask = slots.size() - 1;
-    for (uint32_t k = 0; k < words.size(); ++k) {
-      size_t i = size_t(WordHash(words[k].question, words[k].answer)) & mask;
-      while (slots[i] != 0) i = (i + 1) & mask;
-      slots[i] = k + 1;
-    }
+    slots.assign(std::max<size_t>(1024, slots.size() * 2), Slot{0, 0});
+    for (uint32_t k = 0; k < words.size(); ++k)
+      place(WordHash(words[k].question, words[k].answer), k + 1);
   }
-  const size_t mask = slots.size() - 1;
-  size_t i = size_t(WordHash(question, answer)) & mask;
-  while (slots[i] != 0) i = (i + 1) & mask;
   WordHistory w;
   w.question.assign(question);
   w.answer.assign(answer);
   words.push_back(std::move(w));
-  slots[i] = uint32_t(words.size());
+  place(WordHash(question, answer), uint32_t(words.size()));
   return uint32_t(words.size() - 1);
 }
 

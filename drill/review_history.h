@@ -44,9 +44,14 @@ struct ReviewHistory {
   // Adds a word never seen (find gave null); returns its index in words.
   uint32_t add(std::string_view question, std::string_view answer);
 
-  // Open addressing over words: each slot 0 (empty) or a words index + 1; a power of two, at
-  // most half full.
-  std::vector<uint32_t> slots;
+  // Open addressing over words: each slot's word is 0 (empty) or a words index + 1, its tag the
+  // word's hash's high half (so that a probe past another word rarely reads that word); a power
+  // of two, at most half full.
+  struct Slot {
+    uint32_t word;
+    uint32_t tag;
+  };
+  std::vector<Slot> slots;
 };
 
 // The hash of a word (its question and answer, kept apart).
