@@ -73,7 +73,7 @@ void BarChart(std::string& out, const std::string& name, const std::vector<Bar>&
               double max, int barWidth, int gap, const std::string& unit) {
   if (max <= 0) max = 1;
   const double scale = kPlotHeight / max;
-  const int width = kLeft + int(bars.size()) * (barWidth + gap) + 4;
+  const int width = kLeft + int(bars.size()) * (barWidth + gap) + 20;  // room for the last label
   const int height = kTop + kPlotHeight + kBottom;
   out += "<svg class=\"chart\" role=\"img\" width=\"" + std::to_string(width) + "\" height=\"" +
          std::to_string(height) + "\" viewBox=\"0 0 " + std::to_string(width) + " " +
@@ -251,7 +251,7 @@ void Calendar(std::string& out, const Figures& f) {
   for (int w = 1; w < 7; w += 2)
     out += "<text class=\"label\" x=\"0\" y=\"" + std::to_string(top + w * (kCell + kCellGap) + 10) +
            "\">" + weekdays[w] + "</text>";
-  int lastMonth = -1;
+  int lastMonth = -1, lastLabelX = -100;
   for (int i = 0; i < kCalendarDays; ++i) {
     const int64_t day = first + i;
     const int slot = firstWeekday + i;
@@ -260,9 +260,11 @@ void Calendar(std::string& out, const Figures& f) {
     const std::string date = DayText(day);
     const int month = std::stoi(date.substr(5, 2));
     if (month != lastMonth && slot % 7 == 0) {
-      out += "<text class=\"label\" x=\"" + std::to_string(x) + "\" y=\"11\">" +
-             std::to_string(month) + "月</text>";
+      if (x - lastLabelX >= 3 * (kCell + kCellGap))  // a month begun late in a column leaves no room
+        out += "<text class=\"label\" x=\"" + std::to_string(x) + "\" y=\"11\">" +
+               std::to_string(month) + "月</text>";
       lastMonth = month;
+      lastLabelX = x;
     }
     const uint32_t n = f.days[size_t(i)].total();
     const int level = n == 0 ? 0 : 1 + int(3.0 * (n - 1) / std::max<uint32_t>(max, 1));
@@ -365,6 +367,9 @@ std::string StatsPage(const Figures& f) {
   out.reserve(200000);
   out += "<!DOCTYPE html>\n<html lang=\"ja\"><head><meta charset=\"utf-8\">"
          "<meta name=\"viewport\" content=\"width=device-width\">"
+         // Nothing is fetched from anywhere: only the page's own style.
+         "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+         "style-src 'unsafe-inline'\">"
          "<title>学習の記録</title><style>";
   out += kStyle;
   out += ":root{--known:#4caf50;--missed:#e57373;--mature:#2e7d32;--learning:#81c784;"

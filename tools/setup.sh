@@ -13,6 +13,7 @@ TAVELKO_PACKAGES=(
   xvfb xdotool x11-utils imagemagick openbox weston libdecor-0-plugin-1-cairo
   desktop-file-utils appstream dpkg-dev man-db groff-base file lintian libnotify-bin
   python3
+  chromium
 )
 
 tavelko_setup() {
