@@ -4,16 +4,18 @@
 // The figures are those of stats/figures.h at --now (default: the clock), with learning days
 // starting as tavelko review's do (04:00 local time unless tavelko.review says otherwise). An empty log is a summary or page that says there is nothing
 // yet; lines of the log that cannot be read are left out, and the summary says how many. Status
-// 0 when the summary was printed or the page written, 1 when the log could not be read or the
-// page not written, 2 for a usage error.
+// 0 when the summary was printed or the page written (and opened, with --open), 1 when the page
+// could not be written or opened, 2 for a usage error.
 #include "cli/book_writer.h"
 #include "cli/command_line.h"
+#include "cli/desktop_notice.h"
 #include "cli/review_folder.h"
 #include "cli/stats_history.h"
 #include "drill/review_book.h"
 #include "drill/review_log.h"
 #include "drill/review_settings.h"
 #include "drill/side_file_io.h"
+#include "platform/host/user_folders.h"
 #include "stats/page.h"
 
 #include <unistd.h>
@@ -76,6 +78,19 @@ std::string Summary(const stats::Figures& f, const std::string& folder) {
   return out;
 }
 
+// The page's place in the user's cache folder ($XDG_CACHE_HOME/tavelko/stats.html), its folders
+// made when missing; false with the reason in error, or when the folder is not the user's own.
+bool CachePage(std::string& path, std::string& error) {
+  const std::string base = plat::baseFolder("XDG_CACHE_HOME", "/.cache");
+  if (base.empty()) return error = "no cache folder: neither XDG_CACHE_HOME nor a home folder", false;
+  const std::string folder = base + "/tavelko";
+  if (!plat::makeFolders(folder, error)) return false;
+  if (!plat::isOwnFolder(folder))
+    return error = folder + " is not a folder of this user's alone; the page is not written", false;
+  path = folder + "/stats.html";
+  return true;
+}
+
 // The path as an absolute one, from the working folder.
 std::string Absolute(const std::string& path) {
   if (!path.empty() && path[0] == '/') return path;
@@ -96,6 +111,14 @@ int RunStats(const CommandArgs& args) {
     std::fprintf(stderr, "tavelko stats: --html needs a file name\n");
     return 2;
   }
+  const bool open = args.flag("--open");
+  std::string path;
+  if (html) {
+    path = Absolute(*html);
+  } else if (open && !CachePage(path, error)) {
+    std::fprintf(stderr, "tavelko stats: %s\n", error.c_str());
+    return 1;
+  }
   // The learning day starts when tavelko review's does.
   ReviewChoices choices;
   std::string kept;
@@ -108,11 +131,10 @@ int RunStats(const CommandArgs& args) {
   for (const std::string& p : problems) std::fprintf(stderr, "tavelko stats: %s\n", p.c_str());
   const stats::Figures figures = stats::ComputeFigures(history, nowMs, settings);
 
-  if (!html) {
+  if (path.empty()) {
     std::fputs(Summary(figures, args.programFolder).c_str(), stdout);
     return 0;
   }
-  const std::string path = Absolute(*html);
   if (!WriteBook(path, stats::StatsPage(figures), error)) {
     std::fprintf(stderr, "tavelko stats: %s\n", error.c_str());
     return 1;
@@ -120,17 +142,24 @@ int RunStats(const CommandArgs& args) {
   std::printf("%s: the page of %llu answers\n", path.c_str(),
               static_cast<unsigned long long>(figures.answers));
   if (figures.skipped) std::printf("%s\n", Skipped(figures.skipped).c_str());
+  if (open && !RunDesktopProgram({"xdg-open", path})) {
+    std::fprintf(stderr, "tavelko stats: xdg-open could not open %s\n", path.c_str());
+    return 1;
+  }
   return 0;
 }
 
 const char* const kStatsOptions[] = {"--now", "--html"};
+const char* const kStatsFlags[] = {"--open"};
 
 }  // namespace
 
 const Command kStatsCommand{
-    "stats", "tavelko stats [--dir DIR] [--now TIME] [--html FILE]",
+    "stats", "tavelko stats [--dir DIR] [--now TIME] [--html FILE] [--open]",
     "show what the review log says of the learner's progress",
     "  --dir DIR     the program folder of the drill (default: the drill's)\n"
     "  --now TIME    the time to count from, ISO 8601 (default: now)\n"
-    "  --html FILE   write a page of charts to FILE instead of the summary\n",
-    kDirOption | kCodePageOption, kStatsOptions, 0, RunStats};
+    "  --html FILE   write a page of charts to FILE instead of the summary\n"
+    "  --open        open the page with xdg-open; without --html it is written as\n"
+    "                stats.html in the user's cache folder ($XDG_CACHE_HOME/tavelko)\n",
+    kDirOption | kCodePageOption, kStatsOptions, 0, RunStats, kStatsFlags};

@@ -217,6 +217,29 @@ TEST_F(StatsCommandTest, EmptyLogSaysThereIsNothingYet) {
   EXPECT_NE(read("page.html").find("まだ記録がありません"), std::string::npos);
 }
 
+// The desktop's action: the page goes into the user's cache folder and xdg-open is given it.
+TEST_F(StatsCommandTest, OpenWritesThePageIntoTheCacheAndOpensIt) {
+  write("reviews/dev1.tsv",
+        Line("2026-12-25T10:00:00.000Z", 1, "a.txt", "dog", "犬", Grade::Good));
+  std::filesystem::create_directories(folder + "/bin");
+  write("bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$OPENED\"\n");
+  std::filesystem::permissions(folder + "/bin/xdg-open", std::filesystem::perms::owner_all);
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+  setenv("PATH", (folder + "/bin:" + path).c_str(), 1);
+  setenv("XDG_CACHE_HOME", (folder + "/cache").c_str(), 1);
+  setenv("OPENED", (folder + "/opened").c_str(), 1);
+  const ProgramRun r = stats({"--open"});
+  setenv("PATH", path.c_str(), 1);
+  unsetenv("XDG_CACHE_HOME");
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string page = folder + "/cache/tavelko/stats.html";
+  EXPECT_EQ(read("opened"), page + "\n");
+  EXPECT_NE(read("cache/tavelko/stats.html").find("<svg"), std::string::npos);
+  EXPECT_EQ(std::filesystem::status(folder + "/cache/tavelko").permissions() &
+                std::filesystem::perms::all,
+            std::filesystem::perms::owner_all);
+}
+
 TEST_F(StatsCommandTest, UsageErrors) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"stats", "--dir", folder, "--now", "yesterday"},
