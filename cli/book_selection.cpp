@@ -41,6 +41,12 @@ bool Write(const std::string& path, std::string_view bytes, std::string& why) {
 }  // namespace
 
 SelectResult SelectOnlyBook(const std::string& folder, const std::string& book, std::string& why) {
+  const Limits limits = ReadFolderLimits(folder);
+  for (const std::string& line : ListingProblems(folder, book, limits))
+    if (line.rfind(book + ": not listed", 0) == 0) {
+      why = "the book list does not show it";
+      return SelectResult::NotListed;
+    }
   if (!plat::instance::lockFolder(folder)) {
     why = "the drill is open in " + folder + "; select the book there";
     return SelectResult::DrillOpen;
@@ -63,7 +69,7 @@ SelectResult SelectOnlyBook(const std::string& folder, const std::string& book, 
     }
     randomOrder = Field(old, 1 + slots + 4);
   } else if (errno == ENOENT) {
-    slots = size_t(ReadFolderLimits(folder).bcount);
+    slots = size_t(limits.bcount);
   } else {
     why = "tavelko.sav in " + folder + " cannot be read (" + error + ")";
     return SelectResult::Failed;

@@ -16,12 +16,12 @@
 #include "cli/command_line.h"
 #include "cli/desktop_notice.h"
 #include "cli/file_bytes.h"
+#include "cli/start_drill.h"
 #include "cli/folder_limits.h"
 #include "drill/missed_list.h"
 #include "platform/host/utf8.h"
 
 #include <strings.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -121,17 +121,6 @@ bool SameFile(const std::string& path, const std::string& bytes) {
   return ReadFileBytes(path, there, error, bytes.size() + 1) && there == bytes;
 }
 
-// --start: the drill itself, on the same folder, in place of this process (a drill already open
-// there comes to the front). Returns only when it cannot be started.
-void StartDrill(const std::string& folder, Report& report) {
-  std::fflush(nullptr);
-  char exe[] = "tavelko", dirOption[] = "--dir";
-  std::string dir = folder;
-  char* argv[] = {exe, dirOption, dir.data(), nullptr};
-  execv("/proc/self/exe", argv);
-  report.err(std::string("the drill cannot be started (") + std::strerror(errno) + ")");
-}
-
 }  // namespace
 
 int RunMissed(const CommandArgs& args) {
@@ -189,15 +178,9 @@ int RunMissed(const CommandArgs& args) {
   report.out(book + ": " + std::to_string(n) + (n == 1 ? " word" : " words") +
              (made.utf8 && args.codePage != CP_UTF8 ? ", UTF-8" : "") +
              (written ? " (already written)" : ""));
-  bool listed = true;
-  for (const std::string& line : listing) {
-    report.out("Note: " + line);
-    listed = listed && line.rfind(book + ": not listed", 0) != 0;
-  }
+  for (const std::string& line : listing) report.out("Note: " + line);
   if (args.flag("--select")) {
-    if (!listed) {
-      report.out("Not selected: the book list does not show it.");
-    } else if (SelectOnlyBook(folder, book, why) == SelectResult::Selected) {
+    if (SelectOnlyBook(folder, book, why) == SelectResult::Selected) {
       report.out("Selected alone: ENTER on the title loads it.");
     } else {
       report.out("Not selected: " + why + ".");
@@ -205,7 +188,8 @@ int RunMissed(const CommandArgs& args) {
   }
   if (args.flag("--start")) {
     report.end(0, book);
-    StartDrill(folder, report);
+    StartDrill(folder, error);
+    report.err(error);
     return 1;
   }
   return report.end(0, book);

@@ -1,9 +1,13 @@
 // tavelko review: the day's review book, review.txt, made from the review log and the books
 // (drill/review_book.h), and the choices it was made with kept in tavelko.review, so that the
 // drill's start makes the next day's book the same way. Prints "review.txt: N due, M new".
-// Status 0 when the book was written; 1 when it could not be; 2 for a usage error.
+// Status 0 when the book was written; 1 when it could not be; 2 for a usage error. --select then
+// makes it the drill's only selected book (cli/book_selection.h) and --start starts the drill on
+// the folder, as the desktop's action does.
+#include "cli/book_selection.h"
 #include "cli/command_line.h"
 #include "cli/review_folder.h"
+#include "cli/start_drill.h"
 #include "drill/review_files.h"
 #include "drill/side_file_io.h"
 
@@ -86,15 +90,28 @@ int RunReview(const CommandArgs& args) {
   if (day.made.dueInBooks > day.made.due)
     std::printf("Note: %llu more words are due (--max %u)\n",
                 (unsigned long long)(day.made.dueInBooks - day.made.due), choices.max);
+  if (args.flag("--select")) {
+    std::string why;
+    if (SelectOnlyBook(args.programFolder, "review.txt", why) == SelectResult::Selected)
+      std::printf("Selected alone: ENTER on the title loads it.\n");
+    else
+      std::printf("Not selected: %s.\n", why.c_str());
+  }
+  if (args.flag("--start")) {
+    StartDrill(args.programFolder, error);
+    std::fprintf(stderr, "tavelko review: %s\n", error.c_str());
+    return 1;
+  }
   return 0;
 }
 
 constexpr const char* kReviewOptions[] = {"--max", "--new", "--now"};
-constexpr const char* kReviewFlags[] = {"--books"};
+constexpr const char* kReviewFlags[] = {"--books", "--select", "--start"};
 
 const Command kReviewCommand{
     "review",
-    "tavelko review [--dir DIR] [--codepage N] [--max N] [--new N] [--now TIME] [--books NAME...]",
+    "tavelko review [--dir DIR] [--codepage N] [--max N] [--new N] [--now TIME] [--select] "
+    "[--start] [--books NAME...]",
     "write today's words, due and new, as the word book review.txt",
     "  --dir DIR      the program folder of the drill (default: the drill's)\n"
     "  --max N        at most N due words, lowest recall first (default 200)\n"
@@ -102,6 +119,8 @@ const Command kReviewCommand{
     "  --books NAME...  the books that feed it (default: every listed book but review.txt and\n"
     "                 the missed-words books)\n"
     "  --now TIME     the time to make it for, ISO 8601 (default: now)\n"
+    "  --select       make review.txt the only book selected, unless a drill is under way\n"
+    "  --start        then start the drill on the folder\n"
     "The choices are kept in tavelko.review; the drill's start makes review.txt again with them\n"
     "each day, when no drill is under way.\n",
     kDirOption | kCodePageOption, kReviewOptions, 0, RunReview, kReviewFlags};

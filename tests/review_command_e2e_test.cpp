@@ -189,4 +189,24 @@ TEST_F(ReviewCommand, TheDrillsStartMakesTheNewDaysBookUnlessADrillIsUnderWay) {
   unsetenv("TAVELKO_NOW");
 }
 
+// --select makes review.txt the only book selected, so that ENTER on the title drills it; with a
+// drill under way it says so and leaves the selection.
+TEST_F(ReviewCommand, SelectMakesTheReviewBookTheOnlySelection) {
+  write("other.txt", "x,y,z\n");
+  run(std::string("wait\n") + kOpenBookList + "DOWN\nRETURN\nclose\n");  // words.txt selected
+  const ProgramRun r = command({"review", "--now", kNowText, "--new", "2", "--select"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "review.txt: 0 due, 2 new\nSelected alone: ENTER on the title loads it.\n");
+  ProgramRun list = run(std::string("wait\n") + kOpenBookList);
+  EXPECT_TRUE(list.last().has("◎ review.txt")) << list.last().joined();
+  EXPECT_TRUE(list.last().has("○ words.txt")) << list.last().joined();
+  EXPECT_TRUE(run("wait\nF1\nwait\n").last().has("PAGE 1/2 MISS:0"));
+
+  run("wait\nF1\nwait\nF1\nLEFT\nclose\n");  // a drill of review.txt under way
+  const std::string progress = read("tavelko.sav");
+  const ProgramRun kept = command({"review", "--now", kNowText, "--select"});
+  EXPECT_NE(kept.out.find("Not selected: a drill is under way"), std::string::npos) << kept.out;
+  EXPECT_EQ(read("tavelko.sav"), progress);
+}
+
 }  // namespace
