@@ -88,8 +88,8 @@ void OnCreate(HWND hwnd) {
   const int32_t read = StateFiles.LoadProgress();
   if (Stopped()) return;
   RefreshReviewBook();  // today's words, when no drill is under way, before any listing
+  LoadSideFiles();  // before the listing, while the record is as it was read
   if (read == 0) {
-    LoadSideFiles();  // before the listing, while the record is as it was read
     ListBooks(&appContext.bookFound);
     if (Stopped()) return;
   }
@@ -101,10 +101,10 @@ void OnClose(HWND hwnd) {
   if (appContext.screen == SCREEN_FINISHED) {
     ClearDrill(drillProgress);  // a finished drill is not resumed at the next start
   }
-  if (StateFiles.SaveProgress() == 0) {
-    SaveSideFiles();
-    SendMessageW(hwnd, WM_DESTROY, 0, 0);
-  }
+  SaveSideFiles();  // staged beside, for the save that follows
+  const bool saved = StateFiles.SaveProgress() == 0;  // the close's one commit point
+  FinishSideFiles(saved);
+  if (saved) SendMessageW(hwnd, WM_DESTROY, 0, 0);
   // When the save failed, its report has sent the destroy message already.
 }
 

@@ -1,7 +1,8 @@
 // tavelko missed: the words missed in the last drill, as a book of the program folder.
 //
-// The list is the one the drill keeps in tavelko.missed beside tavelko.sav; it is taken only
-// when it was saved with the progress file now in the folder (a list left from another drill, a
+// The list is the one the drill keeps in tavelko.missed beside tavelko.sav (or the copy a close
+// staged beside it, see drill/side_file_io.h); it is taken only when it was saved with the
+// progress file now in the folder (a list left from another drill, a
 // damaged or missing file are no list). The book holds each word's line exactly as it stood in
 // its book, in the order first missed, each ending in a line feed; when the words come from books
 // of different encodings, each line is converted and the book is UTF-8 (book_of_words.h). Status 0 with
@@ -53,13 +54,29 @@ bool CheckBookName(const std::string& name, std::string& error) {
   return true;
 }
 
+// The list a close staged beside tavelko.missed for the progress file now in folder, when it
+// was killed after saving that file and no start has moved the list to its place yet.
+bool StagedList(const std::string& folder, MissedList& list) {
+  std::string staged, progress, error;
+  uint64_t stagedStamp = 0, progressStamp = 0;
+  if (ReadFileBytes(folder + "/tavelko.missed.next", staged, error, kLargestMissedFile) &&
+      DecodeMissedFile(staged, list, stagedStamp) &&
+      ReadFileBytes(folder + "/tavelko.sav", progress, error, kLargestMissedFile) &&
+      ProgressStamp(progress, progressStamp) && progressStamp == stagedStamp)
+    return true;
+  list.clear();
+  return false;
+}
+
 // The list saved with the progress file of folder; empty with the reason in why otherwise.
 MissedList SavedList(const std::string& folder, std::string& why) {
   std::string side, progress;
   MissedList list;
   uint64_t listStamp = 0, progressStamp = 0;
   std::string error;
-  if (!ReadFileBytes(folder + "/tavelko.missed", side, error, kLargestMissedFile)) {
+  if (StagedList(folder, list)) {
+    if (list.empty()) why = "no word was missed in the last drill";
+  } else if (!ReadFileBytes(folder + "/tavelko.missed", side, error, kLargestMissedFile)) {
     if (errno == ENOENT) {
       why = "no drill has kept its missed words in " + folder + " yet";
     } else if (errno == EFBIG) {

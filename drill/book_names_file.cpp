@@ -7,15 +7,21 @@
 #include "drill/side_file_io.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cwchar>
 #include <string>
 
 namespace {
 
-constexpr WCHAR kNamesFile[] = L"\\tavelko.names";
+constexpr DWORD kLargestFile = DWORD(kLargestNamesFile);
 
-// Four bytes a character at most, a line feed each: more than any name table can need.
-constexpr DWORD kLargestFile = 16u << 20;
+// The line that stamps the file; no book's name holds a slash.
+constexpr std::string_view kStampLine = "/tavelko.sav ";
+
+bool BelongsToSave(std::string_view bytes, uint64_t save) {
+  uint64_t stamp = 0;
+  return !BookNamesStamp(bytes, stamp) || stamp == save;  // an unstamped file is an older one's
+}
 
 size_t SlotLength() { return appContext.bnlen > 0 ? size_t(appContext.bnlen) : 0; }
 int32_t Slots() { return appContext.bcount > 0 ? appContext.bcount : 0; }
@@ -51,9 +57,9 @@ void DecodeBookNames(std::string_view bytes, WCHAR* names, int32_t slots, size_t
     std::string_view line = bytes.substr(at, end - at);
     at = end + 1;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    // A zero would cut the name short, a CR is never written inside a name, and a name takes
-    // four bytes a character at most: such lines name no book.
-    if (line.empty() || line.size() > (slotLen - 1) * 4 ||
+    // A zero would cut the name short, a CR is never written inside a name, a slash starts the
+    // stamp line, and a name takes four bytes a character at most: such lines name no book.
+    if (line.empty() || line[0] == '/' || line.size() > (slotLen - 1) * 4 ||
         line.find_first_of(std::string_view("\0\r", 2)) != std::string_view::npos)
       continue;
     WCHAR* slot = names + size_t(i) * slotLen;
@@ -63,16 +69,41 @@ void DecodeBookNames(std::string_view bytes, WCHAR* names, int32_t slots, size_t
   }
 }
 
-void LoadBookNames() {
+std::string StampBookNames(std::string names, uint64_t save) {
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(save));
+  names += kStampLine;
+  names += hex;
+  names += '\n';
+  return names;
+}
+
+bool BookNamesStamp(std::string_view bytes, uint64_t& stamp) {
+  if (bytes.size() < kStampLine.size() + 17 || bytes.back() != '\n') return false;
+  const std::string_view line = bytes.substr(bytes.size() - kStampLine.size() - 17);
+  if (!line.starts_with(kStampLine) ||
+      (bytes.size() > line.size() && bytes[bytes.size() - line.size() - 1] != '\n'))
+    return false;
+  const std::string_view hex = line.substr(kStampLine.size(), 16);
+  uint64_t value = 0;
+  for (const char c : hex) {
+    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    if (digit < 0) return false;
+    value = value << 4 | uint64_t(digit);
+  }
+  stamp = value;
+  return true;
+}
+
+void LoadBookNames(uint64_t save) {
   if (!appContext.bookNames) return;
   std::string bytes;
-  if (!ReadSideFile(kNamesFile, kLargestFile, bytes)) return;
+  if (!ReadSideFileOf(kNamesFile, kLargestFile, save, BelongsToSave, bytes)) return;
   DecodeBookNames(bytes, appContext.bookNames, Slots(), SlotLength());
 }
 
-void SaveBookNames() {
+void StageBookNames(uint64_t save) {
   if (!appContext.bookNames) return;
-  const std::string bytes = EncodeBookNames(appContext.bookNames, Slots(), SlotLength());
-  if (WriteSideFile(kNamesFile, bytes)) return;
-  if (BuildPath(kNamesFile)) DeleteFileW(appContext.pathBuf);
+  StageSideFile(kNamesFile,
+                StampBookNames(EncodeBookNames(appContext.bookNames, Slots(), SlotLength()), save));
 }

@@ -4,7 +4,6 @@
 
 #include "books/book_encoding.h"
 #include "state/context.h"
-#include "state/state_files.h"
 #include "drill/drill.h"
 #include "drill/side_file_io.h"
 
@@ -15,22 +14,12 @@ MissedList missedWords;
 
 namespace {
 
-constexpr WCHAR kMissedFile[] = L"\\tavelko.missed";
-
 constexpr DWORD kLargestFile = DWORD(kLargestMissedFile);
 
-// The stamp of the record that SaveProgress has just written.
-uint64_t SavedStamp() {
+bool BelongsToSave(std::string_view bytes, uint64_t save) {
+  MissedList list;
   uint64_t stamp = 0;
-  ProgressStamp(ProgressFileImage(), stamp);
-  return stamp;
-}
-
-// The stamp of tavelko.sav as it stands in the folder, read as it was written (also when the
-// limits have changed since); false when it cannot be read or holds no whole record.
-bool StampOfProgressFile(uint64_t& stamp) {
-  std::string bytes;
-  return ReadSideFile(kProgressFile, kLargestFile, bytes) && ProgressStamp(bytes, stamp);
+  return DecodeMissedFile(bytes, list, stamp) && stamp == save;
 }
 
 }  // namespace
@@ -51,20 +40,19 @@ void RecordMissedWord() {
 
 void StartMissedWords() { missedWords.clear(); }
 
-void LoadMissedWords() {
+void LoadMissedWords(uint64_t save) {
   missedWords.clear();
   std::string bytes;
-  if (!ReadSideFile(kMissedFile, kLargestFile, bytes)) return;
+  if (!ReadSideFileOf(kMissedFile, kLargestFile, save, BelongsToSave, bytes)) return;
   MissedList list;
-  uint64_t stamp = 0, progress = 0;
-  if (DecodeMissedFile(bytes, list, stamp) && StampOfProgressFile(progress) && stamp == progress)
-    missedWords = std::move(list);
+  uint64_t stamp = 0;
+  if (DecodeMissedFile(bytes, list, stamp)) missedWords = std::move(list);
 }
 
-void SaveMissedWords() {
-  const std::string bytes = EncodeMissedFile(missedWords, SavedStamp());
+void StageMissedWords(uint64_t save) {
+  const std::string bytes = EncodeMissedFile(missedWords, save);
   if (bytes.size() > kLargestFile) return;
-  WriteSideFile(kMissedFile, bytes);
+  StageSideFile(kMissedFile, bytes);
 }
 
 void ReleaseMissedWords() { missedWords.clear(); }

@@ -9,6 +9,8 @@
 
 #include "drill/missed_list.h"
 
+#include <cstdint>
+
 // The list of the drill under way, or of the last drill until a new one starts.
 extern MissedList missedWords;
 
@@ -19,15 +21,19 @@ void RecordMissedWord();
 // Starts the list of a new drill: empty.
 void StartMissedWords();
 
-// Reads tavelko.missed after the progress file was read. The list is taken only when the file
-// is whole and its stamp names tavelko.sav as it stands in the folder; otherwise (missing,
-// damaged, larger than any list, or saved with another progress file) the list is empty.
-void LoadMissedWords();
+// The side file, as a suffix of the program folder (see BuildPath).
+inline constexpr wchar_t kMissedFile[] = L"\\tavelko.missed";
 
-// Writes tavelko.missed for the progress record just saved, with the same replace as the
-// progress file: the old file stays until the new one is written whole. A failed write keeps the
-// old file, which then names another progress and is not taken at the next start.
-void SaveMissedWords();
+// Reads tavelko.missed (or its staged copy, see side_file_io.h) after the progress file was read,
+// save being that file's ProgressStamp. The list is taken only when the file is whole and its
+// stamp is save; otherwise (missing, damaged, larger than any list, or saved with another
+// progress file) the list is empty.
+void LoadMissedWords(uint64_t save);
+
+// Writes the staged copy of tavelko.missed for the progress record about to be saved (its
+// stamp save). A failed write leaves the old file, which then names another progress and is not
+// taken at the next start.
+void StageMissedWords(uint64_t save);
 
 // Empties the list and gives its memory back (the window's teardown).
 void ReleaseMissedWords();

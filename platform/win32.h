@@ -276,8 +276,12 @@ typedef struct _OVERLAPPED OVERLAPPED, *LPOVERLAPPED;  // never used: always pas
 #define FILE_CURRENT 1
 #define FILE_END 2
 #define INVALID_SET_FILE_POINTER ((DWORD)0xFFFFFFFF)
+#define FILE_ATTRIBUTE_READONLY 0x00000001
 #define FILE_ATTRIBUTE_DIRECTORY 0x00000010
+#define FILE_ATTRIBUTE_DEVICE 0x00000040
 #define FILE_ATTRIBUTE_NORMAL 0x00000080
+#define FILE_ATTRIBUTE_REPARSE_POINT 0x00000400
+#define INVALID_FILE_ATTRIBUTES ((DWORD)0xFFFFFFFF)
 #define INVALID_FILE_SIZE ((DWORD)0xFFFFFFFF)
 
 // Code pages.
@@ -480,6 +484,11 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written,
 DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh);  // INVALID_FILE_SIZE on failure
 BOOL CloseHandle(HANDLE handle);
 BOOL DeleteFileW(LPCWSTR path);
+// What stands at path, the last part not followed: INVALID_FILE_ATTRIBUTES when nothing (or
+// it cannot be looked at); a symbolic link has FILE_ATTRIBUTE_REPARSE_POINT, a folder
+// FILE_ATTRIBUTE_DIRECTORY, a FIFO, socket or device FILE_ATTRIBUTE_DEVICE, a regular file
+// FILE_ATTRIBUTE_NORMAL (FILE_ATTRIBUTE_READONLY when it has no write bit).
+DWORD GetFileAttributesW(LPCWSTR path);
 // Moves a file opened for reading; returns the new position's low 32 bits (high ones in
 // *distanceHigh when given), or INVALID_SET_FILE_POINTER.
 DWORD SetFilePointer(HANDLE file, LONG distance, PLONG distanceHigh, DWORD method);

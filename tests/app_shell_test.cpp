@@ -288,7 +288,8 @@ TEST_F(ShellTest, ResetAfterATeardownLetsTheNextRunSaveOnClose) {
 TEST_F(ShellTest, FailedSaveOnCloseTearsDownThroughItsReportOnly) {
   ASSERT_TRUE(start());
   plat::faults::reset();
-  plat::faults::arm(Call::CreateFileW, 1);
+  // The progress file's open comes after the staged copies of the two side files.
+  plat::faults::arm(Call::CreateFileW, 3);
   SendMessageW(mainWindow, WM_CLOSE, 0, 0);
   ASSERT_EQ(boxes().size(), 1u);
   EXPECT_NE(boxes()[0].find(L"fc=c\nec=7\npa=0"), std::wstring::npos);

@@ -3,6 +3,7 @@
 #include "state/context.h"
 #include "books/book_list.h"
 #include "drill/book_names_file.h"
+#include "drill/missed_list.h"
 #include "tests/support/app_fixture.h"
 #include "tests/support/program_fixture.h"
 
@@ -24,6 +25,13 @@ std::string Sav(std::initializer_list<uint32_t> flags) {
   for (uint32_t w : words)
     for (int i = 0; i < 4; ++i) out += char((w >> (8 * i)) & 0xFF);
   return out;
+}
+
+// The names file saved with the progress file sav: the names, then the line that stamps them.
+std::string Stamped(const std::string& names, const std::string& sav) {
+  uint64_t stamp = 0;
+  EXPECT_TRUE(ProgressStamp(sav, stamp));
+  return StampBookNames(names, stamp);
 }
 
 // The rows of the book list in the last frame that shows it: "◎ a.txt", "○ b.txt", ...
@@ -49,12 +57,12 @@ TEST_F(SelectionFollowsBooks, ABookAddedBeforeTheSelectedOne) {
   books({"b.txt", "c.txt"});
   run(std::string("wait\nF2\nDOWN\nRETURN\nDOWN\nRETURN\nclose\n"));  // select c.txt
   EXPECT_EQ(read("tavelko.sav"), Sav({0, 1}));
-  EXPECT_EQ(read("tavelko.names"), "b.txt\nc.txt\n\n\n\n\n\n\n\n");
+  EXPECT_EQ(read("tavelko.names"), Stamped("b.txt\nc.txt\n\n\n\n\n\n\n\n", read("tavelko.sav")));
   books({"a.txt"});
   const ProgramRun r = run(kListAndClose);
   EXPECT_EQ(Rows(r), (std::vector<std::string>{"○ a.txt", "○ b.txt", "◎ c.txt"}));
   EXPECT_EQ(read("tavelko.sav"), Sav({0, 0, 1}));
-  EXPECT_EQ(read("tavelko.names"), "a.txt\nb.txt\nc.txt\n\n\n\n\n\n\n");
+  EXPECT_EQ(read("tavelko.names"), Stamped("a.txt\nb.txt\nc.txt\n\n\n\n\n\n\n", read("tavelko.sav")));
 }
 
 TEST_F(SelectionFollowsBooks, ASelectedBookRemovedOrReplacedLosesItsFlag) {
@@ -66,8 +74,10 @@ TEST_F(SelectionFollowsBooks, ASelectedBookRemovedOrReplacedLosesItsFlag) {
   EXPECT_EQ(Rows(r), (std::vector<std::string>{"○ a.txt", "○ c.txt"}));
   EXPECT_EQ(read("tavelko.sav"), Sav({}));
 
-  // a.txt replaced by z.txt: the new book does not come up selected.
+  // a.txt replaced by z.txt: the new book does not come up selected. (A names file is taken
+  // only with the progress file it was saved with: both are written here.)
   write("tavelko.sav", Sav({1, 0}));
+  write("tavelko.names", Stamped("a.txt\nc.txt\n", Sav({1, 0})));
   fs::rename(folder + "/a.txt", folder + "/z.txt");
   r = run(kListAndClose);
   EXPECT_EQ(Rows(r), (std::vector<std::string>{"○ c.txt", "○ z.txt"}));
@@ -96,7 +106,7 @@ TEST_F(SelectionFollowsBooks, AnUnchangedFolderKeepsTheProgressFileByteForByte) 
   write("tavelko.names", "a.txt\nb.txt\n\n\n\n\n\n\n\n");
   run(kListAndClose);
   EXPECT_EQ(read("tavelko.sav"), sav);
-  EXPECT_EQ(read("tavelko.names"), "a.txt\nb.txt\n\n\n\n\n\n\n\n");
+  EXPECT_EQ(read("tavelko.names"), Stamped("a.txt\nb.txt\n\n\n\n\n\n\n\n", read("tavelko.sav")));
 }
 
 TEST_F(SelectionFollowsBooks, WithoutANamesFileTheFlagsStayOnTheirSlots) {
@@ -105,7 +115,7 @@ TEST_F(SelectionFollowsBooks, WithoutANamesFileTheFlagsStayOnTheirSlots) {
   books({"a.txt"});
   const ProgramRun r = run(kListAndClose);
   EXPECT_EQ(Rows(r), (std::vector<std::string>{"○ a.txt", "◎ b.txt", "○ c.txt"}));
-  EXPECT_EQ(read("tavelko.names"), "a.txt\nb.txt\nc.txt\n\n\n\n\n\n\n");
+  EXPECT_EQ(read("tavelko.names"), Stamped("a.txt\nb.txt\nc.txt\n\n\n\n\n\n\n", read("tavelko.sav")));
 }
 
 TEST_F(SelectionFollowsBooks, ADamagedNamesFileNeverFailsTheStart) {

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -233,6 +235,48 @@ TEST_F(MissedWordsEndToEnd, ASideFileThatCannotBeWrittenStopsNothing) {
   }
   ProgramRun title = run("wait\n");
   EXPECT_TRUE(title.last().has("2/5 (MISS:1) 継続中です。")) << title.last().joined();
+}
+
+// A tavelko.missed that is no file is said once, at the start, and the drill goes on: its pages,
+// its misses and its progress file as without it, and what stands there is left as it is.
+TEST_F(MissedWordsEndToEnd, ASideFileNameThatHoldsNoFileIsSaidOnceAndTheDrillGoesOn) {
+  const std::string missed = folder + "/tavelko.missed";
+  const std::string elsewhere = folder + "/elsewhere";
+  struct Case {
+    const char* name;
+    const char* what;
+    void (*make)(const std::string& path, const std::string& elsewhere);
+  };
+  const Case cases[] = {
+      {"a folder", "a folder", [](const std::string& p, const std::string&) { fs::create_directory(p); }},
+      {"a FIFO", "a FIFO or a device",
+       [](const std::string& p, const std::string&) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+      {"a link to a file", "a symbolic link",
+       [](const std::string& p, const std::string& e) {
+         std::ofstream(e) << "x";
+         fs::create_symlink(e, p);
+       }},
+      {"a link to nothing", "a symbolic link",
+       [](const std::string& p, const std::string& e) { fs::create_symlink(e + "-gone", p); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove("" + folder + "/tavelko.sav");
+    c.make(missed, elsewhere);
+    const ProgramRun r = run(kSelectAndLoad + kMiss + "close\n");
+    EXPECT_EQ(r.err, "tavelko: tavelko.missed in " + folder + " is " + c.what +
+                         ", not a file: the drill's missed words are not kept until it is moved "
+                         "away\n");
+    EXPECT_TRUE(r.last().has("PAGE 2/5 MISS:1")) << r.last().joined();
+    EXPECT_EQ(read("tavelko.sav").size(), 60u);
+    EXPECT_FALSE(fs::exists(missed + ".next"));
+    EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(missed)));  // left as it was
+    if (fs::exists(elsewhere)) {
+      EXPECT_EQ(read("elsewhere"), "x");
+    }
+    fs::remove_all(missed);
+    fs::remove(elsewhere);
+  }
 }
 
 }  // namespace

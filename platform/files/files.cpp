@@ -1,5 +1,6 @@
 // Files: CreateFileW, ReadFile, WriteFile, GetFileSize, SetFilePointer, FlushFileBuffers,
-// CloseHandle, DeleteFileW, CreateDirectoryW, and the mapping of Win32 paths to POSIX paths.
+// CloseHandle, DeleteFileW, GetFileAttributesW, CreateDirectoryW, and the mapping of Win32 paths
+// to POSIX paths.
 //
 // Three ways of opening are supported, the three the application uses: GENERIC_READ with
 // OPEN_EXISTING (an existing regular file), GENERIC_WRITE with CREATE_ALWAYS, and
@@ -286,6 +287,17 @@ BOOL CloseHandle(HANDLE handle) {
   plat::OpenFile f = std::move(it->second);
   open.erase(it);
   return plat::finish(f) ? TRUE : FALSE;
+}
+
+DWORD GetFileAttributesW(LPCWSTR path) {
+  std::string posix;
+  struct stat st;
+  if (!path || !plat::toPosixPath(path, posix) || lstat(posix.c_str(), &st) != 0)
+    return INVALID_FILE_ATTRIBUTES;
+  if (S_ISLNK(st.st_mode)) return FILE_ATTRIBUTE_REPARSE_POINT;
+  if (S_ISDIR(st.st_mode)) return FILE_ATTRIBUTE_DIRECTORY;
+  if (!S_ISREG(st.st_mode)) return FILE_ATTRIBUTE_DEVICE;
+  return (st.st_mode & 0222) ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY;
 }
 
 BOOL DeleteFileW(LPCWSTR path) {
