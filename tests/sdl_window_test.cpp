@@ -823,7 +823,8 @@ TEST_F(SdlWindowTest, SignalsAndALostDisplaySaveAsTheCloseButtonDoes) {
 
 // On a Wayland desktop alone (no X server for the program, no XWayland): a compositor nested in
 // the virtual X server, which gives it a seat, keys and pointer typed into its window. The
-// window opens and shows the title, takes keys, and the exit command saves and ends it.
+// window opens and shows the title, takes keys, and the exit command saves and ends it; so does
+// the compositor going away.
 class SdlWaylandTest : public SdlWindowTest {
  protected:
   void SetUp() override {
@@ -887,6 +888,25 @@ TEST_F(SdlWaylandTest, OpensTakesKeysAndSavesOnWaylandAlone) {
   EXPECT_EQ(waitFor(app, 10000), 0) << "the exit command did not end the program";
   app = -1;
   EXPECT_TRUE(fs::exists(folder + "/tavelko.sav"));
-  const std::vector<std::string> errors = stopApp();
-  EXPECT_TRUE(errors.empty()) << ::testing::PrintToString(errors);
+  EXPECT_EQ(stopApp(), std::vector<std::string>{});
+
+  // Started again, it saves when the compositor goes away (as the session ends).
+  fs::remove(folder + "/tavelko.sav");
+  fs::remove(log);
+  seen = 0;
+  app = spawn({TAVELKO_EXE, "--dir", folder, "--text-log", log},
+              {"WAYLAND_DISPLAY=wl-tavelko", "XDG_RUNTIME_DIR=" + runtime,
+               "LSAN_OPTIONS=suppressions=" + suppressions},
+              {"DISPLAY", "SDL_VIDEODRIVER", "SDL_VIDEO_WAYLAND_WMCLASS"}, err);
+  ASSERT_GT(app, 0);
+  ASSERT_NE(waitFrame([](const ShownFrame& f) { return f.has("MENU"); }, seen), nullptr);
+  kill(weston, SIGKILL);
+  waitFor(weston, 5000);
+  weston = -1;
+  const int status = waitFor(app, 10000);
+  app = -1;
+  const std::vector<std::string> said = stopApp();
+  EXPECT_EQ(status, 0) << "the compositor's loss did not end the program";
+  EXPECT_TRUE(fs::exists(folder + "/tavelko.sav")) << "the compositor's loss did not save";
+  EXPECT_EQ(said, std::vector<std::string>{});
 }

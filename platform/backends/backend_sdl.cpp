@@ -222,7 +222,6 @@ struct XCalls {
   decltype(&XSetIOErrorHandler) setIOErrorHandler;
   decltype(&XInternAtom) internAtom;
   decltype(&XChangeProperty) changeProperty;
-  decltype(&XFlush) flush;
 };
 
 const XCalls* x11() {
@@ -234,8 +233,7 @@ const XCalls* x11() {
         reinterpret_cast<decltype(&XSetIOErrorHandler)>(dlsym(lib, "XSetIOErrorHandler"));
     x.internAtom = reinterpret_cast<decltype(&XInternAtom)>(dlsym(lib, "XInternAtom"));
     x.changeProperty = reinterpret_cast<decltype(&XChangeProperty)>(dlsym(lib, "XChangeProperty"));
-    x.flush = reinterpret_cast<decltype(&XFlush)>(dlsym(lib, "XFlush"));
-    if (!x.setIOErrorHandler || !x.internAtom || !x.changeProperty || !x.flush) return nullptr;
+    if (!x.setIOErrorHandler || !x.internAtom || !x.changeProperty) return nullptr;
     return &x;
   }();
   return calls;
