@@ -11,7 +11,8 @@
 stats::History StatsHistoryOf(const ReviewHistory& log, const std::vector<NamedBook>& books,
                               unsigned codePage) {
   stats::History history;
-  history.words = uint32_t(log.words.size());
+  history.states.reserve(log.words.size());
+  for (const WordHistory& w : log.words) history.states.push_back(w.state);
   history.skipped = log.counts.skipped();
   history.later = log.later;
   history.answers.reserve(log.replayed.size());

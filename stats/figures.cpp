@@ -1,5 +1,4 @@
-// The progress figures: one pass over the answers in time order, replaying each word through
-// the scheduler, then one over the words' states.
+// The progress figures: one pass over the answers in time order, then one over the words' states.
 #include "stats/figures.h"
 
 #include "drill/review_log.h"
@@ -47,15 +46,15 @@ Figures ComputeFigures(const History& history, int64_t nowMs, const schedule::Se
   const int64_t nextDayMs = schedule::NextDayStartMs(nowMs, settings);
   out.todayStartMs = nextDayMs - schedule::kDayMs;
 
-  std::vector<schedule::CardState> states(history.words);
-  std::vector<int64_t> lastDay(history.words, kNever);
+  const std::vector<schedule::CardState>& states = history.states;
+  std::vector<int64_t> lastDay(states.size(), kNever);
   std::vector<int64_t> answeredDays;
   for (const Answer& a : history.answers) {
     if (a.timeMs > nowMs) {
       ++out.later;
       continue;
     }
-    if (a.word >= history.words) continue;
+    if (a.word >= states.size()) continue;
     ++out.answers;
     const int64_t day = schedule::LearningDay(a.timeMs, settings);
     const int64_t ago = out.today - day;
@@ -77,7 +76,6 @@ Figures ComputeFigures(const History& history, int64_t nowMs, const schedule::Se
       }
     }
     last = std::max(last, day);
-    states[a.word] = schedule::Review(states[a.word], a.grade, a.timeMs, settings);
   }
   out.todayCount = out.days[kCalendarDays - 1];
   Streaks(answeredDays, out.today, out);

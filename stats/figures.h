@@ -33,10 +33,11 @@ struct Book {
   std::vector<uint32_t> answered;
 };
 
-// What the figures are made from. answers are each once, in time order.
+// What the figures are made from: the log as replayed up to the time (drill/review_history.h).
+// answers are each once, in time order, none after the time.
 struct History {
-  uint32_t words = 0;  // words the log knows: Answer::word < words
-  std::vector<Answer> answers;
+  std::vector<schedule::CardState> states;  // each word's state after its answers
+  std::vector<Answer> answers;              // Answer::word < states.size()
   std::vector<Book> books;
   uint64_t skipped = 0;  // log lines that could not be read
   uint64_t later = 0;    // answers after the time the log was replayed for, left out
@@ -104,7 +105,7 @@ struct Figures {
   std::vector<BookFigures> books;
 };
 
-// The figures of history at nowMs.
+// The figures of history at nowMs, the time it was replayed for.
 Figures ComputeFigures(const History& history, int64_t nowMs, const schedule::Settings& settings);
 
 // The day's date, "YYYY-MM-DD", of a learning day.

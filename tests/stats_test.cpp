@@ -1,6 +1,7 @@
 // The progress figures against small logs worked out by hand, and tavelko stats run as the
 // program on a folder: a renamed book keeps its words' history, a damaged line is counted and
 // left out, an empty log says there is nothing yet.
+#include "cli/stats_history.h"
 #include "drill/review_log.h"
 #include "stats/figures.h"
 #include "tests/support/program_fixture.h"
@@ -28,6 +29,31 @@ struct Given {
   uint32_t word;
   Grade grade;
 };
+
+// The figures of a log of the answers (word N is the question wN, answer aN), replayed by the
+// drill's reader for now, with the books given as bytes.
+stats::Figures FiguresOf(const std::vector<Given>& answers, const char* now,
+                         const std::vector<NamedBook>& books = {}) {
+  ReviewReplay replay;
+  replay.keepAnswers();
+  std::string log;
+  uint64_t sequence = 0;
+  for (const Given& g : answers) {
+    ReviewRecord r;
+    r.timeMs = At(g.time);
+    r.device = "dev1";
+    r.sequence = ++sequence;
+    r.book = "a.txt";
+    r.question = "w" + std::to_string(g.word);
+    r.answer = "a" + std::to_string(g.word);
+    r.grade = g.grade;
+    log += FormatReviewLine(r);
+  }
+  replay.add(log);
+  ReviewHistory history;
+  replay.finish(At(now), schedule::Settings{}, history);
+  return stats::ComputeFigures(StatsHistoryOf(history, books, 932), At(now), schedule::Settings{});
+}
 
 struct FigureCase {
   const char* name;
@@ -88,10 +114,7 @@ TEST(StatsFigures, SmallLogsGiveTheFiguresWorkedOutByHand) {
   };
   for (const FigureCase& c : cases) {
     SCOPED_TRACE(c.name);
-    stats::History h;
-    h.words = 3;
-    for (const Given& g : c.answers) h.answers.push_back({At(g.time), g.word, g.grade});
-    const stats::Figures f = stats::ComputeFigures(h, At(c.now), schedule::Settings{});
+    const stats::Figures f = FiguresOf(c.answers, c.now);
     EXPECT_EQ(f.todayCount.total(), c.todayAnswers);
     EXPECT_EQ(f.todayCount.missed, c.todayMissed);
     EXPECT_EQ(f.newToday, c.newToday);
@@ -106,14 +129,12 @@ TEST(StatsFigures, SmallLogsGiveTheFiguresWorkedOutByHand) {
 // Due counts, the forecast, the calendar and a book's line agree with the scheduler's states:
 // a first good is due 3 days on, a first again the next day.
 TEST(StatsFigures, DueForecastAndBooksFollowTheScheduler) {
-  stats::History h;
-  h.words = 4;
-  h.answers = {{At("2026-12-24T10:00:00.000Z"), 0, Grade::Good},   // due 12-27
-               {At("2026-12-24T10:00:01.000Z"), 1, Grade::Again},  // due 12-25: today
-               {At("2026-12-25T10:00:00.000Z"), 2, Grade::Again},  // due 12-26: tomorrow
-               {At("2027-01-01T10:00:00.000Z"), 3, Grade::Good}};  // from the future
-  h.books = {{"a.txt", 5, {0, 1, 2}}};
-  const stats::Figures f = stats::ComputeFigures(h, At("2026-12-25T12:00:00.000Z"), {});
+  const stats::Figures f = FiguresOf({{"2026-12-24T10:00:00.000Z", 0, Grade::Good},   // due 12-27
+                                      {"2026-12-24T10:00:01.000Z", 1, Grade::Again},  // due 12-25
+                                      {"2026-12-25T10:00:00.000Z", 2, Grade::Again},  // due 12-26
+                                      {"2027-01-01T10:00:00.000Z", 3, Grade::Good}},  // future
+                                     "2026-12-25T12:00:00.000Z",
+                                     {{"a.txt", "w0,a0\nw1,a1\nw2,a2,a note\nw5,a5\nw6,a6\nw0,a0\n"}});
   EXPECT_EQ(f.later, 1u);
   EXPECT_EQ(f.words, 3u);
   EXPECT_EQ(f.dueToday, 1u);
@@ -125,29 +146,29 @@ TEST(StatsFigures, DueForecastAndBooksFollowTheScheduler) {
   EXPECT_EQ(f.days[stats::kCalendarDays - 2].known, 1u);
   EXPECT_EQ(f.days[stats::kCalendarDays - 2].missed, 1u);
   ASSERT_EQ(f.books.size(), 1u);
+  EXPECT_EQ(f.books[0].words, 6u);  // every word line, w0 twice
   EXPECT_EQ(f.books[0].answered, 3u);
   EXPECT_EQ(f.books[0].learning, 3u);
   EXPECT_EQ(f.books[0].mature, 0u);
-  EXPECT_EQ(f.books[0].fresh(), 2u);
   EXPECT_EQ(f.books[0].dueToday, 1u);
 }
 
 // A word is mature from an interval of 21 days: goods on gaps the scheduler grows past it.
 TEST(StatsFigures, MatureFromAnIntervalOf21Days) {
-  stats::History h;
-  h.words = 1;
+  std::vector<std::string> times;
+  std::vector<Given> answers;
   int64_t t = At("2026-01-01T10:00:00.000Z");
   schedule::CardState s;
   while (s.intervalDays < stats::kMatureDays) {
-    h.answers.push_back({t, 0, Grade::Good});
+    times.push_back(FormatLogTime(t));
     s = schedule::Review(s, Grade::Good, t, {});
     t = s.dueMs;
   }
-  h.books = {{"a.txt", 1, {0}}};
-  const stats::Figures f = stats::ComputeFigures(h, h.answers.back().timeMs, {});
-  EXPECT_EQ(f.books[0].mature, 1u);
-  h.answers.pop_back();
-  EXPECT_EQ(stats::ComputeFigures(h, h.answers.back().timeMs, {}).books[0].mature, 0u);
+  for (const std::string& time : times) answers.push_back({time.c_str(), 0, Grade::Good});
+  const std::vector<NamedBook> book = {{"a.txt", "w0,a0\n"}};
+  EXPECT_EQ(FiguresOf(answers, times.back().c_str(), book).books[0].mature, 1u);
+  answers.pop_back();
+  EXPECT_EQ(FiguresOf(answers, times[times.size() - 2].c_str(), book).books[0].mature, 0u);
 }
 
 std::string Line(const char* time, uint64_t seq, const char* book, const char* q, const char* a,
