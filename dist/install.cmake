@@ -56,6 +56,8 @@ install(FILES ${sample_books} DESTINATION ${TAVELKO_DATA_DIR}/books)
 install(FILES dist/installed DESTINATION ${TAVELKO_DATA_DIR})
 install(FILES README.md dist/copyright ${CMAKE_BINARY_DIR}/dist/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The picture of tavelko stats's page, where the README and the man page show it.
+install(FILES docs/stats-page.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 # Why the package's checker may pass over two of its findings (the file says).
 install(FILES dist/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
         RENAME tavelko)
