@@ -11,6 +11,8 @@
 #include "tests/support/app_state.h"
 #include "tests/support/temp_folder.h"
 
+#include "bench/bench_folder.h"
+
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -55,18 +57,6 @@ std::string FolderWithLog(uint32_t words, uint32_t answers) {
   }
   out << log;
   return folder;
-}
-
-void UseFolder(const std::string& folder) {
-  ResetAppState(folder);
-  appContext.bcount = 9;
-  appContext.bnlen = 64;
-}
-
-double PeakMiB() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return double(u.ru_maxrss) / 1024.0;
 }
 
 void BM_AppendAnswer(benchmark::State& state) {

@@ -15,6 +15,8 @@
 #include "tests/support/app_state.h"
 #include "tests/support/temp_folder.h"
 
+#include "bench/bench_folder.h"
+
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -103,18 +105,6 @@ uint64_t Simulate(const std::string& folder, const std::vector<SimBook>& books, 
   }
   out << log;
   return r.sequence;
-}
-
-void UseFolder(const std::string& folder) {
-  ResetAppState(folder);
-  appContext.bcount = 9;
-  appContext.bnlen = 64;
-}
-
-double PeakMiB() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return double(u.ru_maxrss) / 1024.0;
 }
 
 // 10^5 words in four books, taken at 360 a day, until 10^6 answers (some 14 months).
