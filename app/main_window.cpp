@@ -40,20 +40,6 @@ void CreateMenuBar(HWND hwnd) {
   appContext.hMenuPopup = reinterpret_cast<HMENU>(button.lParam);
 }
 
-void CreateBackBuffer(HWND hwnd) {
-  GetClientRect(hwnd, &appContext.clientRect);
-  HDC windowDC = GetDC(hwnd);
-  HBITMAP bitmap =
-      CreateCompatibleBitmap(windowDC, appContext.clientRect.right, appContext.clientRect.bottom);
-  canvas->memDC = CreateCompatibleDC(windowDC);
-  ReleaseDC(hwnd, windowDC);
-  // The bitmap stays selected as the drawing surface; deleting the handle leaves it to the
-  // device context.
-  SelectObject(canvas->memDC, bitmap);
-  DeleteObject(bitmap);
-  canvas->lastScreen = 0;
-}
-
 // The check mark of "ランダム" from the stored order, when the item can be probed.
 void ShowOrderMark() {
   const UINT wanted = drillProgress.randomOrder != 0 ? MF_CHECKED : MF_UNCHECKED;
@@ -78,7 +64,8 @@ void OnCreate(HWND hwnd) {
   InitContext();
   if (Stopped()) return;
 
-  CreateBackBuffer(hwnd);
+  GetClientRect(hwnd, &appContext.clientRect);
+  canvas->MakeBackBuffer(hwnd, appContext.clientRect);
 
   if (!MakeDrillProgress(drillProgress, appContext.bcount)) {
     ReportFatal(6, 0, 0);

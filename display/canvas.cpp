@@ -1,4 +1,4 @@
-// The text canvas: its making for llen, its back buffer's release, and its release.
+// The text canvas: its making for llen, its back buffer's making and release, and its release.
 #include "display/text_canvas.h"
 
 #include "state/context.h"
@@ -18,6 +18,17 @@ bool MakeCanvas() {
   canvas = made;
   if (canvas == nullptr) ReportFatal(5, 0, 5);
   return canvas != nullptr;
+}
+
+void TextCanvas::MakeBackBuffer(HWND hwnd, const RECT& client) {
+  HDC windowDC = GetDC(hwnd);
+  HBITMAP bitmap = CreateCompatibleBitmap(windowDC, client.right, client.bottom);
+  memDC = CreateCompatibleDC(windowDC);
+  ReleaseDC(hwnd, windowDC);
+  // The device context keeps the bitmap as its surface; the handle is not needed again.
+  SelectObject(memDC, bitmap);
+  DeleteObject(bitmap);
+  lastScreen = 0;
 }
 
 void ReleaseBackBuffer() {

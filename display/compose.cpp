@@ -224,14 +224,7 @@ int32_t TextCanvas::PaintWindow(HWND hwnd, AppContext* ctx) {
   if (client.right != ctx->clientRect.right || client.bottom != ctx->clientRect.bottom) {
     DeleteDC(memDC);
     ctx->clientRect = client;
-    HDC windowDC = GetDC(hwnd);
-    HBITMAP bitmap = CreateCompatibleBitmap(windowDC, client.right, client.bottom);
-    memDC = CreateCompatibleDC(windowDC);
-    ReleaseDC(hwnd, windowDC);
-    // The device context keeps the bitmap as its surface; the handle is not needed again.
-    SelectObject(memDC, bitmap);
-    DeleteObject(bitmap);
-    lastScreen = 0;
+    MakeBackBuffer(hwnd, client);
     ComposeScreen(hwnd, ctx);
   }
 

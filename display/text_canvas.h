@@ -28,6 +28,9 @@ struct TextCanvas {
   int32_t ComposeScreen(HWND hwnd, AppContext* ctx);
   // WM_PAINT: remakes the back buffer when the client size changed, copies it. Always 0.
   int32_t PaintWindow(HWND hwnd, AppContext* ctx);
+  // Makes memDC, the back buffer, for a client area of client's size, compatible with hwnd's
+  // device context; nothing is composed in it yet (lastScreen 0). The old one must be gone.
+  void MakeBackBuffer(HWND hwnd, const RECT& client);
 };
 
 // Makes canvas for llen: an empty layout, a line table of llen + 1 entries (one more than the

@@ -57,14 +57,7 @@ class DisplayFixture : public AppFixture {
   void makeBackBuffer() {
     if (canvas->memDC) DeleteDC(canvas->memDC);
     GetClientRect(hwnd, &appContext.clientRect);
-    HDC windowDC = GetDC(hwnd);
-    HBITMAP bitmap = CreateCompatibleBitmap(windowDC, appContext.clientRect.right,
-                                            appContext.clientRect.bottom);
-    canvas->memDC = CreateCompatibleDC(windowDC);
-    ReleaseDC(hwnd, windowDC);
-    SelectObject(canvas->memDC, bitmap);
-    DeleteObject(bitmap);
-    canvas->lastScreen = 0;
+    canvas->MakeBackBuffer(hwnd, appContext.clientRect);
   }
 
   const plat::Surface& surface() const { return canvas->memDC->bitmap->surface; }
