@@ -2,8 +2,9 @@
 // a page of charts (--html FILE).
 //
 // The figures are those of stats/figures.h at --now (default: the clock), with learning days
-// starting as tavelko review's do (04:00 local time unless tavelko.review says otherwise). An empty log is a summary or page that says there is nothing
-// yet; lines of the log that cannot be read are left out, and the summary says how many. Status
+// starting as tavelko review's do (04:00 local time unless tavelko.review says otherwise). An
+// empty log is a summary or page that says there is nothing yet; lines of the log that cannot be
+// read are left out, and the summary says how many. Status
 // 0 when the summary was printed or the page written (and opened, with --open), 1 when the page
 // could not be written or opened, 2 for a usage error.
 #include "cli/book_writer.h"
