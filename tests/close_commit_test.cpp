@@ -34,13 +34,14 @@ class CloseCommitTest : public ProgramFixture {
   };
   After resumeIn(const std::string& dir) {
     After after;
+    // The command first: it reads what the kill left, before a start has put anything in place.
+    const ProgramRun m = runCommand({"missed", "--dir", dir, "--name", "check"});
+    after.missed = m.out.substr(0, m.out.find('\n'));
     ProgramRun r = runProgram(dir, kResume, {"--ticks", "1000"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.lastWith("セーブ時よりも"), nullptr) << r.last().joined();
     for (const char* page : {"PAGE 2/3 MISS:1", "PAGE 3/3 MISS:2"})
       if (r.last().has(page)) after.page = page;
-    const ProgramRun m = runCommand({"missed", "--dir", dir, "--name", "check"});
-    after.missed = m.out.substr(0, m.out.find('\n'));
     return after;
   }
 };
