@@ -5,6 +5,7 @@
 
 #include "cli/file_bytes.h"
 #include "cli/folder_limits.h"
+#include "drill/book_names_file.h"
 #include "drill/missed_list.h"
 #include "platform/files/replace.h"
 #include "platform/host/instance.h"
@@ -83,17 +84,20 @@ SelectResult SelectOnlyBook(const std::string& folder, const std::string& book, 
   PutField(progress, uint32_t(slots));
   for (size_t i = 0; i < slots; ++i) PutField(progress, i == 0 ? 1 : 0);
   for (uint32_t v : {0u, 0u, 0u, 0u, randomOrder}) PutField(progress, v);
+  uint64_t newStamp = 0;
+  ProgressStamp(progress, newStamp);
   std::string names = book + "\n";
   names.append(slots - 1, '\n');
+  names = StampBookNames(names, newStamp);  // it belongs to the new progress file
 
   // The missed words stay tied to the progress file they were saved with.
   std::string missedBytes, oldNames;
   MissedList missed;
-  uint64_t listStamp = 0, oldStamp = 0, newStamp = 0;
+  uint64_t listStamp = 0, oldStamp = 0;
   const bool keepMissed =
       ReadFileBytes(missedPath, missedBytes, error, kLargestMissedFile) &&
       DecodeMissedFile(missedBytes, missed, listStamp) && ProgressStamp(old, oldStamp) &&
-      listStamp == oldStamp && ProgressStamp(progress, newStamp);
+      listStamp == oldStamp;
   const bool hadNames = ReadFileBytes(namesPath, oldNames, error, kLargestMissedFile);
 
   if (!Write(namesPath, names, why)) return SelectResult::Failed;
