@@ -139,10 +139,23 @@ TEST_F(ReviewLogEndToEnd, KillDuringAppendsLeavesAtMostOneTornLine) {
             scriptPath.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(40 + 15 * trial));
+    // Killed while it answers: once this run's appends have begun, after a few more of them.
+    const auto size = [&] {
+      std::error_code ec;
+      uint64_t total = 0;
+      if (fs::is_directory(folder + "/reviews", ec))
+        for (const auto& e : fs::directory_iterator(folder + "/reviews", ec))
+          total += e.file_size(ec);
+      return total;
+    };
+    const uint64_t start = size();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (size() == start && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    std::this_thread::sleep_for(std::chrono::microseconds(500 * trial));
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
-    if (!fs::exists(folder + "/reviews")) continue;
+    ASSERT_GT(size(), start) << "trial " << trial << ": no answer appended in 30 s";
     const std::string bytes = read("reviews/" + logName());
     ReviewLogCounts counts;
     std::vector<uint64_t> sequences;
