@@ -5,8 +5,11 @@
 // log's file names.
 #include "drill/review_log.h"
 
+#include "platform/win32.h"
+
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdio>
 #include <tuple>
 
@@ -68,37 +71,11 @@ void AppendEscaped(std::string& out, std::string_view field) {
 
 }  // namespace
 
+// The platform's one UTF-8 decoder decides, through MultiByteToWideChar.
 bool IsUtf8Text(std::string_view bytes) {
-  size_t i = 0;
-  while (i < bytes.size()) {
-    const unsigned char b = static_cast<unsigned char>(bytes[i]);
-    if (b < 0x80) {
-      ++i;
-      continue;
-    }
-    size_t extra;
-    unsigned char lo = 0x80, hi = 0xBF;  // the allowed range of the second byte
-    if (b >= 0xC2 && b <= 0xDF) {
-      extra = 1;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      extra = 2;
-      if (b == 0xE0) lo = 0xA0;
-      if (b == 0xED) hi = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      extra = 3;
-      if (b == 0xF0) lo = 0x90;
-      if (b == 0xF4) hi = 0x8F;
-    } else {
-      return false;
-    }
-    if (bytes.size() - i <= extra) return false;
-    for (size_t k = 1; k <= extra; ++k) {
-      const unsigned char c = static_cast<unsigned char>(bytes[i + k]);
-      if (c < (k == 1 ? lo : 0x80) || c > (k == 1 ? hi : 0xBF)) return false;
-    }
-    i += extra + 1;
-  }
-  return true;
+  if (bytes.empty()) return true;
+  return bytes.size() <= size_t(INT_MAX) &&
+         MultiByteToWideChar(CP_UTF8, 0, bytes.data(), int(bytes.size()), nullptr, 0) > 0;
 }
 
 namespace {

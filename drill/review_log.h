@@ -14,7 +14,8 @@
 //
 // Readers skip, and count, what is not such a line: a line without its line feed (torn by a
 // kill), one whose CRC does not match, one of a newer version, or one malformed otherwise. Nothing
-// here is ever an error. Pure code: no platform, no files.
+// here is ever an error. No files: UTF-8 is checked by the platform's one decoder
+// (MultiByteToWideChar), the rest is pure code.
 #pragma once
 
 #include "schedule/scheduler.h"
@@ -119,7 +120,8 @@ bool ParseLogTime(std::string_view text, int64_t& timeMs);
 // backslash): also for other tab-separated output of the log's text.
 std::string EscapeLogField(std::string_view field);
 
-// Whether bytes are strict UTF-8 (no overlong form, no surrogate, nothing above U+10FFFF).
+// Whether bytes are strict UTF-8 (no overlong form, no surrogate, nothing above U+10FFFF), as
+// MultiByteToWideChar(CP_UTF8) decodes them.
 bool IsUtf8Text(std::string_view bytes);
 
 // CRC-32 as zlib's crc32 computes it, of bytes.

@@ -1,7 +1,8 @@
 // The iconv wrapper, and MultiByteToWideChar and WideCharToMultiByte over it.
 //
 // CP_ACP is the platform's code page (settings().codePage, 932 unless set); 932 converts with
-// the CP932 table, 65001 (CP_UTF8) as UTF-8, any other n as "CP<n>". wchar_t is UTF-32 here, so
+// the CP932 table, 65001 (CP_UTF8) as UTF-8 (decoded by host/utf8.h's strict decoder, encoded
+// by iconv), any other n as "CP<n>". wchar_t is UTF-32 here, so
 // one character is one code point. Unlike Windows, an invalid or incomplete byte sequence is
 // never replaced: the call fails with 0, and so does an output larger than the capacity; the
 // same holds for a character that has no form in the code page (no default character is ever
@@ -143,10 +144,37 @@ int convert(plat::Iconv& cd, const char*& in, size_t& inLeft, char*& out, size_t
 
 bool plat::codePageSupported(unsigned codePage) { return converterFor(codePage).ok(); }
 
+namespace {
+
+// UTF-8 goes through the program's one strict decoder (host/utf8.h) rather than iconv, so that
+// every UTF-8 check of the program, this one included, agrees byte for byte.
+int utf8ToWideChars(const char* bytes, size_t length, LPWSTR buffer, int capacity) {
+  const std::string_view text(bytes, length);
+  size_t at = 0, chars = 0;
+  uint32_t cp;
+  while (at < length) {
+    if (static_cast<unsigned char>(bytes[at]) < 0x80)
+      cp = static_cast<unsigned char>(bytes[at++]);  // ASCII, most of a text, without the call
+    else if (!plat::decodeUtf8(text, at, cp))
+      return 0;
+    if (capacity > 0) {
+      if (chars == size_t(capacity)) return 0;
+      buffer[chars] = wchar_t(cp);
+    }
+    ++chars;
+  }
+  return chars > size_t(INT32_MAX) ? 0 : int(chars);
+}
+
+}  // namespace
+
 int MultiByteToWideChar(UINT codePage, DWORD /*flags*/, LPCSTR bytes, int count, LPWSTR buffer,
                         int capacity) {
   if (!bytes || count == 0 || count < -1 || capacity < 0 || (capacity > 0 && !buffer)) return 0;
   const unsigned cp = codePage == CP_ACP ? plat::settings().codePage : codePage;
+  if (cp == CP_UTF8)
+    return utf8ToWideChars(bytes, count == -1 ? std::strlen(bytes) + 1 : size_t(count), buffer,
+                           capacity);
   plat::Iconv& cd = converterFor(cp);
   if (!cd.ok()) return 0;
   cd.reset();
