@@ -95,6 +95,8 @@ bool AppendAnkiHistory(const std::string& folder, std::vector<ReviewRecord> reco
   struct stat st {};
   bool ok = fstat(fd, &st) == 0;
   if (ok && !S_ISREG(st.st_mode)) ok = false, errno = EINVAL;
+  // As the drill's appends: a log file another user put there does not take this user's answers.
+  if (ok && st.st_uid != geteuid()) ok = false, errno = EACCES;
   // A line torn by an earlier kill stays torn: the new ones start on a line of their own.
   char last = '\n';
   if (ok && st.st_size > 0 && pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n')

@@ -20,7 +20,8 @@ std::vector<ReviewRecord> AnkiHistoryRecords(const AnkiImport& imported,
 
 // Appends to reviews/anki-import.tsv of folder (made, mode 0700, when missing) the records
 // whose sequence no line of the device in reviews/ holds yet, in time order, synced. Neither the
-// folder nor the file is taken through a symbolic link. *added and *already count them. False
+// folder nor the file is taken through a symbolic link, and the file must be a regular one of
+// this user's. *added and *already count them. False
 // with the reason in error when the log cannot be read or written; then nothing was added.
 bool AppendAnkiHistory(const std::string& folder, std::vector<ReviewRecord> records, size_t* added,
                        size_t* already, std::string& error);

@@ -5,6 +5,7 @@
 #include "tests/support/program_fixture.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -102,6 +103,20 @@ TEST_F(AnkiImport, TheHistoryGoesIntoTheReviewLogOnce) {
   ASSERT_EQ(none.status, 0) << none.err;
   EXPECT_EQ(none.out.find("review log"), std::string::npos) << none.out;
   EXPECT_FALSE(std::filesystem::exists(books + "/reviews"));
+
+  // A log file of another user's is not appended to: the books are written, the history is not.
+  if (geteuid() == 0) {  // only root can give a file to another user
+    mkdir((books + "/reviews").c_str(), 0700);
+    const std::string theirs = books + "/reviews/anki-import.tsv";
+    write("books/reviews/anki-import.tsv", "theirs\n");
+    ASSERT_EQ(chown(theirs.c_str(), 65534, 65534), 0);
+    const ProgramRun refused = runCommand({"import", "--force", "--dir", books, pkg});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("cannot write " + theirs + ": Permission denied; no history added"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(read("books/reviews/anki-import.tsv"), "theirs\n");
+  }
 }
 
 // tavelko words after an import: each word's answers are those its card's memory is worked out
