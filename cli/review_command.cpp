@@ -11,7 +11,6 @@
 #include "drill/review_files.h"
 #include "drill/side_file_io.h"
 
-#include <charconv>
 #include <cstdio>
 #include <string>
 
@@ -20,15 +19,9 @@ namespace {
 bool ReadCount(const CommandArgs& args, const char* name, uint32_t& value, std::string& error) {
   const std::string* text = args.value(name);
   if (!text) return true;
-  uint32_t v = 0;
-  const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), v);
-  if (ec != std::errc() || end != text->data() + text->size() || text->empty() ||
-      v > kMostReviewWords) {
-    error = std::string(name) + " needs a number from 0 to " + std::to_string(kMostReviewWords);
-    return false;
-  }
-  value = v;
-  return true;
+  if (ReadReviewNumber(*text, kMostReviewWords, value)) return true;
+  error = std::string(name) + " needs a number from 0 to " + std::to_string(kMostReviewWords);
+  return false;
 }
 
 }  // namespace

@@ -11,7 +11,9 @@ namespace {
 
 constexpr size_t kMostProblems = 3;
 
-bool ReadNumber(std::string_view text, uint32_t most, uint32_t& value) {
+}  // namespace
+
+bool ReadReviewNumber(std::string_view text, uint32_t most, uint32_t& value) {
   uint32_t v = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
   if (ec != std::errc() || end != text.data() + text.size() || text.empty() || v > most)
@@ -19,9 +21,6 @@ bool ReadNumber(std::string_view text, uint32_t most, uint32_t& value) {
   value = v;
   return true;
 }
-
-
-}  // namespace
 
 bool IsBookFileName(std::string_view name) {
   if (name.size() <= 4 || name.size() > 255 || strncasecmp(name.data() + name.size() - 4, ".txt", 4) != 0)
@@ -62,13 +61,13 @@ std::vector<std::string> DecodeReviewChoices(std::string_view bytes, ReviewChoic
     const std::string_view value = eq == std::string_view::npos ? "" : line.substr(eq + 1);
     uint32_t n = 0;
     if (key == "max") {
-      if (ReadNumber(value, kMostReviewWords, n)) choices.max = n;
+      if (ReadReviewNumber(value, kMostReviewWords, n)) choices.max = n;
       else problem("max must be a number from 0 to " + std::to_string(kMostReviewWords));
     } else if (key == "new") {
-      if (ReadNumber(value, kMostReviewWords, n)) choices.fresh = n;
+      if (ReadReviewNumber(value, kMostReviewWords, n)) choices.fresh = n;
       else problem("new must be a number from 0 to " + std::to_string(kMostReviewWords));
     } else if (key == "day-start") {
-      if (ReadNumber(value, 23, n)) choices.dayStartHour = int(n);
+      if (ReadReviewNumber(value, 23, n)) choices.dayStartHour = int(n);
       else problem("day-start must be an hour from 0 to 23");
     } else if (key == "book") {
       if (IsBookFileName(value)) choices.books.emplace_back(value);

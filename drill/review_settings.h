@@ -37,6 +37,10 @@ std::string EncodeReviewChoices(const ReviewChoices& choices);
 // line ("line 3: not a setting"), at most a few, the last saying how many more there were.
 std::vector<std::string> DecodeReviewChoices(std::string_view bytes, ReviewChoices& choices);
 
+// A number of the file (and of tavelko review's options): decimal digits alone, from 0 to most.
+// False, with value as it was, for anything else.
+bool ReadReviewNumber(std::string_view text, uint32_t most, uint32_t& value);
+
 // Whether name can be a book of the folder named in the file: a file name ending in .txt, no
 // folder, no control character, UTF-8.
 bool IsBookFileName(std::string_view name);

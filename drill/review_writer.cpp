@@ -3,6 +3,7 @@
 #include "drill/review_writer.h"
 
 #include "books/book_encoding.h"
+#include "drill/review_files.h"
 #include "drill/review_log.h"
 #include "drill/word_text.h"
 #include "state/context.h"
@@ -248,10 +249,7 @@ void AppendReview(bool known) {
     return;
   const WCHAR* book = BookNameAt(offset);
   if (!WideToUtf8Text(book, std::wcslen(book), r.book)) r.book.clear();
-  FILETIME now;
-  GetSystemTimeAsFileTime(&now);
-  const uint64_t steps = (uint64_t(now.dwHighDateTime) << 32) | now.dwLowDateTime;
-  r.timeMs = int64_t(steps / 10000) - 11644473600000LL;
+  r.timeMs = SystemTimeMs();
   r.grade = known ? ReviewGrade::Good : ReviewGrade::Again;
 
   if (!KnowDevice()) {
