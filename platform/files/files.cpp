@@ -13,9 +13,12 @@
 // target is emptied at once); the replacing itself is replace.cpp's. As on Windows, CREATE_ALWAYS
 // refuses a read-only file (no write bit) and one this user may not read or write, and leaves it
 // as it is. The first CreateFileW in a program folder removes the temporary files that killed
-// processes left there, before anything in it is read. A directory is never opened. Share modes, security attributes, flags and
-// templates are ignored. Handles are small numbers kept in a table: a stale or foreign handle
-// fails instead of reaching memory.
+// processes left there, before anything in it is read. A directory is never opened. Share
+// modes, security attributes, flags and templates are ignored. Handles are small numbers kept in
+// a table: a stale or foreign handle fails instead of reaching memory.
+//
+// Sections: Paths (Win32 to POSIX), Open files (the handle table and the three ways of opening,
+// the transfer loop, the replace at the close), Win32 calls (CreateFileW to DeleteFileW).
 #include "platform/host/faults.h"
 #include "platform/files/paths.h"
 #include "platform/host/regular_file.h"
@@ -192,6 +195,9 @@ void resetFiles() {
 }
 
 }  // namespace plat
+
+// ---------------------------------------------------------------------------------------------
+// Win32 calls
 
 using plat::faults::Call;
 using plat::faults::Outcome;
