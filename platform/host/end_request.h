@@ -4,7 +4,8 @@
 // Each is a request that the message loop carries out as the window's close button would: it
 // closes what the close button would close (an open box first, then the main window), so the
 // program saves as it does when closed. A second signal ends the process at once, as the
-// signal's default does, for a close that cannot finish.
+// signal's default does, and so does the first when its close has not ended the program within
+// 10 seconds.
 #pragma once
 
 namespace plat::endRequest {
