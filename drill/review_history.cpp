@@ -2,61 +2,114 @@
 #include "drill/review_history.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <tuple>
 
+namespace {
+
+uint64_t Load(const char* p, size_t n) {  // n <= 8
+  uint64_t v = 0;
+  std::memcpy(&v, p, n);
+  return v;
+}
+
+// Eight bytes a step: a word is hashed once per answer read, and most words are short.
+uint64_t Absorb(uint64_t h, std::string_view bytes) {
+  size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    h = (h ^ Load(bytes.data() + i, 8)) * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 32;
+  }
+  h = (h ^ Load(bytes.data() + i, bytes.size() - i)) * 0x9E3779B97F4A7C15ull;
+  return h ^ (h >> 32);
+}
+
+uint32_t Length(const char* p) {
+  uint32_t n;
+  std::memcpy(&n, p, 4);
+  return n;
+}
+
+// Whether the key at keys[at] is question and answer.
+bool KeyIs(const std::string& keys, uint64_t at, std::string_view question,
+           std::string_view answer) {
+  const char* p = keys.data() + at;
+  return Length(p) == question.size() && Length(p + 4) == answer.size() &&
+         std::memcmp(p + 8, question.data(), question.size()) == 0 &&
+         std::memcmp(p + 8 + question.size(), answer.data(), answer.size()) == 0;
+}
+
+}  // namespace
+
 uint64_t WordHash(std::string_view question, std::string_view answer) {
-  // FNV-1a 64, with the question's length between the two so that no text makes two words one.
-  uint64_t h = 14695981039346656037ull;
-  const auto mix = [&](std::string_view bytes) {
-    for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
-  };
-  mix(question);
-  h = (h ^ question.size()) * 1099511628211ull;
-  mix(answer);
-  return h ^ (h >> 29);
+  // The question's length between the two, so that no text makes two words one.
+  uint64_t h = Absorb(0x243F6A8885A308D3ull, question);
+  h = (h ^ question.size()) * 0xff51afd7ed558ccdull;
+  h = Absorb(h, answer) ^ answer.size();
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ull;
+  return h ^ (h >> 33);
 }
 
 const WordHistory* ReviewHistory::find(std::string_view question, std::string_view answer) const {
+  return find(question, answer, WordHash(question, answer));
+}
+
+const WordHistory* ReviewHistory::find(std::string_view question, std::string_view answer,
+                                       uint64_t hash) const {
   if (slots.empty()) return nullptr;
-  const uint64_t hash = WordHash(question, answer);
   const uint32_t tag = uint32_t(hash >> 32);
   const size_t mask = slots.size() - 1;
   for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
-    if (slots[i].word == 0) return nullptr;
-    if (slots[i].tag != tag) continue;
-    const WordHistory& w = words[slots[i].word - 1];
-    if (w.question == question && w.answer == answer) return &w;
+    const Slot& s = slots[i];
+    if (s.word == 0) return nullptr;
+    if (s.tag == tag && KeyIs(keys, s.key, question, answer)) return &words[s.word - 1];
   }
 }
 
 uint32_t ReviewHistory::add(std::string_view question, std::string_view answer) {
-  const auto place = [this](uint64_t hash, uint32_t word) {
+  const auto place = [this](uint64_t hash, uint32_t word, uint64_t key) {
     const size_t mask = slots.size() - 1;
     size_t i = size_t(hash) & mask;
     while (slots[i].word != 0) i = (i + 1) & mask;
-    slots[i] = {word, uint32_t(hash >> 32)};
+    slots[i] = {word, uint32_t(hash >> 32), key};
   };
   if ((words.size() + 1) * 2 > slots.size()) {
-    // Grow and place every word again.
-    slots.assign(std::max<size_t>(1024, slots.size() * 2), Slot{0, 0});
-    for (uint32_t k = 0; k < words.size(); ++k)
-      place(WordHash(words[k].question, words[k].answer), k + 1);
+    // Grow and place every word again; their keys are in the words' order.
+    slots.assign(std::max<size_t>(1024, slots.size() * 2), Slot{0, 0, 0});
+    uint64_t at = 0;
+    for (uint32_t k = 0; k < words.size(); ++k) {
+      place(WordHash(words[k].question, words[k].answer), k + 1, at);
+      at += 8 + uint64_t(Length(keys.data() + at)) + Length(keys.data() + at + 4);
+    }
   }
+  const uint64_t key = keys.size();
+  const uint32_t lengths[2] = {uint32_t(question.size()), uint32_t(answer.size())};
+  keys.append(reinterpret_cast<const char*>(lengths), sizeof lengths);
+  keys.append(question);
+  keys.append(answer);
   WordHistory w;
   w.question.assign(question);
   w.answer.assign(answer);
   words.push_back(std::move(w));
-  place(WordHash(question, answer), uint32_t(words.size()));
+  place(WordHash(question, answer), uint32_t(words.size()), key);
   return uint32_t(words.size() - 1);
+}
+
+uint32_t ReviewHistory::indexOf(std::string_view question, std::string_view answer,
+                               uint64_t hash) {
+  const WordHistory* known = find(question, answer, hash);
+  return known ? uint32_t(known - words.data()) : add(question, answer);
 }
 
 uint32_t ReviewReplay::intern(std::vector<std::string>& names,
                               std::unordered_map<std::string, uint32_t>& map,
-                              const std::string& name) {
+                              std::string_view name) {
   // Most lines repeat the name before them.
   if (!names.empty() && names.back() == name) return uint32_t(names.size() - 1);
-  const auto [it, added] = map.try_emplace(name, uint32_t(names.size()));
-  if (added) names.push_back(name);
+  const auto [it, added] = map.try_emplace(std::string(name), uint32_t(names.size()));
+  if (added) names.emplace_back(name);
   return it->second;
 }
 
@@ -65,17 +118,43 @@ void ReviewReplay::expect(uint64_t bytes) {
 }
 
 void ReviewReplay::add(std::string_view bytes) {
-  ScanReviewLog(bytes, history_.counts, [&](const ReviewRecord& r) {
+  // Lines are read kAhead before they are taken, and the slot of each one's word fetched
+  // meanwhile, then its key: the words of a large log lie far apart in memory, and most of a
+  // lookup would otherwise be the wait for them.
+  constexpr size_t kAhead = 32;
+  struct Read {
+    ReviewLineFields fields;
+    uint64_t hash;
+  };
+  std::array<Read, kAhead> ring;
+  size_t read = 0, taken = 0;
+  const auto take = [&] {
+    const Read& next = ring[taken++ % kAhead];
+    const ReviewLineFields& r = next.fields;
     const uint32_t device = intern(devices_, deviceIndex_, r.device);
     if (device >= lastSequence_.size()) lastSequence_.resize(device + 1, 0);
     if (r.sequence <= lastSequence_[device]) needDedupe_ = true;
     lastSequence_[device] = std::max(lastSequence_[device], r.sequence);
     const uint32_t book = intern(history_.books, bookIndex_, r.book);
-    const WordHistory* known = history_.find(r.question, r.answer);
-    const uint32_t word = known ? uint32_t(known - history_.words.data())
-                                : history_.add(r.question, r.answer);
+    const uint32_t word = history_.indexOf(r.question, r.answer, next.hash);
     answers_.push_back({r.timeMs, r.sequence, device, word, book, r.grade});
-  });
+  };
+  size_t start = 0;
+  while (start < bytes.size()) {
+    const size_t end = bytes.find('\n', start);
+    const size_t next = end == std::string_view::npos ? bytes.size() : end + 1;
+    if (read - taken == kAhead) take();
+    Read& r = ring[read % kAhead];
+    if (CountReviewLine(ReadReviewLine(bytes.substr(start, next - start), r.fields),
+                        history_.counts)) {
+      r.hash = WordHash(r.fields.question, r.fields.answer);
+      history_.prefetch(r.hash);
+      ++read;
+      if (read > kAhead / 2) history_.prefetchKey(ring[(read - 1 - kAhead / 2) % kAhead].hash);
+    }
+    start = next;
+  }
+  while (taken < read) take();
 }
 
 void ReviewReplay::finish(int64_t nowMs, const schedule::Settings& settings,
@@ -101,17 +180,31 @@ void ReviewReplay::finish(int64_t nowMs, const schedule::Settings& settings,
     std::sort(answers_.begin(), answers_.end(), before);
 
   if (keep_) history_.replayed.reserve(answers_.size());
-  for (const Answer& a : answers_) {
+  std::vector<Hot> hot(history_.words.size(), Hot{{}, 0, 0, UINT32_MAX});
+  constexpr size_t kAhead = 16;  // answers ahead whose word is fetched while this one is replayed
+  for (size_t i = 0; i < answers_.size(); ++i) {
+    if (i + kAhead < answers_.size()) __builtin_prefetch(&hot[answers_[i + kAhead].word], 1);
+    const Answer& a = answers_[i];
     if (a.timeMs > nowMs) {
       ++history_.later;
       continue;
     }
     if (keep_) history_.replayed.push_back({a.timeMs, a.word, a.grade});
-    WordHistory& w = history_.words[a.word];
-    w.state = schedule::Review(w.state, a.grade, a.timeMs, settings);
-    ++w.answers;
-    if (a.grade == schedule::Grade::Again) ++w.misses;
-    if (std::find(w.books.begin(), w.books.end(), a.book) == w.books.end()) w.books.push_back(a.book);
+    Hot& h = hot[a.word];
+    h.state = schedule::Review(h.state, a.grade, a.timeMs, settings);
+    ++h.answers;
+    if (a.grade == schedule::Grade::Again) ++h.misses;
+    if (a.book != h.lastBook) {
+      std::vector<uint32_t>& books = history_.words[a.word].books;
+      if (std::find(books.begin(), books.end(), a.book) == books.end()) books.push_back(a.book);
+      h.lastBook = a.book;
+    }
+  }
+  for (size_t k = 0; k < hot.size(); ++k) {
+    WordHistory& w = history_.words[k];
+    w.state = hot[k].state;
+    w.answers = hot[k].answers;
+    w.misses = hot[k].misses;
   }
   history = std::move(history_);
   *this = ReviewReplay{};

@@ -39,19 +39,36 @@ struct ReviewHistory {
   uint64_t later = 0;               // answers after the time replayed for, left out
   std::vector<ReplayedAnswer> replayed;  // every answer replayed, in order; only when kept
 
-  // The word of question and answer; null when it was never answered.
+  // The word of question and answer (whose WordHash is hash); null when it was never answered.
   const WordHistory* find(std::string_view question, std::string_view answer) const;
+  const WordHistory* find(std::string_view question, std::string_view answer, uint64_t hash) const;
   // Adds a word never seen (find gave null); returns its index in words.
   uint32_t add(std::string_view question, std::string_view answer);
+  // The index in words of question and answer, whose WordHash is hash; added when never seen.
+  uint32_t indexOf(std::string_view question, std::string_view answer, uint64_t hash);
+  // Starts fetching the slot where a lookup of a word of that hash begins; once it is there,
+  // the key of the word in it.
+  void prefetch(uint64_t hash) const {
+    if (!slots.empty()) __builtin_prefetch(&slots[size_t(hash) & (slots.size() - 1)]);
+  }
+  void prefetchKey(uint64_t hash) const {
+    if (slots.empty()) return;
+    const Slot& s = slots[size_t(hash) & (slots.size() - 1)];
+    if (s.word != 0) __builtin_prefetch(keys.data() + s.key);
+  }
 
-  // Open addressing over words: each slot's word is 0 (empty) or a words index + 1, its tag the
-  // word's hash's high half (so that a probe past another word rarely reads that word); a power
-  // of two, at most half full.
+  // Open addressing over words: each slot's word is 0 (empty) or a words index + 1, its tag
+  // the word's hash's high half (so that a probe past another word rarely reads that word), its
+  // key where keys holds the word's text; a power of two, at most half full.
   struct Slot {
     uint32_t word;
     uint32_t tag;
+    uint64_t key;
   };
   std::vector<Slot> slots;
+  // Every word's question's and answer's lengths (4 bytes each) and bytes, one after another:
+  // a lookup reads a few bytes here rather than a whole WordHistory.
+  std::string keys;
 };
 
 // The hash of a word (its question and answer, kept apart).
@@ -77,8 +94,16 @@ class ReviewReplay {
     uint32_t book;
     schedule::Grade grade;
   };
+  // What the replay changes of a word, together and small, so that answers in time order over
+  // many words touch little memory; copied into the words at the end.
+  struct Hot {
+    schedule::CardState state;
+    uint32_t answers;
+    uint32_t misses;
+    uint32_t lastBook;  // the book of the word's last answer (most repeat it)
+  };
   uint32_t intern(std::vector<std::string>& names, std::unordered_map<std::string, uint32_t>& map,
-                  const std::string& name);
+                  std::string_view name);
 
   ReviewHistory history_;
   std::vector<Answer> answers_;

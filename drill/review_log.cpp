@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <tuple>
 
 namespace {
@@ -45,16 +47,6 @@ unsigned DaysInMonth(int64_t y, unsigned m) {
   static constexpr std::array<unsigned, 12> kDays = {31, 28, 31, 30, 31, 30,
                                                      31, 31, 30, 31, 30, 31};
   return m == 2 && IsLeap(y) ? 29 : kDays[m - 1];
-}
-
-// n decimal digits at text[at]; false when any is not a digit.
-bool Digits(std::string_view text, size_t at, size_t n, unsigned& value) {
-  value = 0;
-  for (size_t i = at; i < at + n; ++i) {
-    if (text[i] < '0' || text[i] > '9') return false;
-    value = value * 10 + unsigned(text[i] - '0');
-  }
-  return true;
 }
 
 void AppendEscaped(std::string& out, std::string_view field) {
@@ -202,11 +194,18 @@ bool ParseLogTime(std::string_view t, int64_t& timeMs) {
   if (t.size() != 24 || t[4] != '-' || t[7] != '-' || t[10] != 'T' || t[13] != ':' ||
       t[16] != ':' || t[19] != '.' || t[23] != 'Z')
     return false;
-  unsigned y, mo, d, h, mi, s, ms;
-  if (!Digits(t, 0, 4, y) || !Digits(t, 5, 2, mo) || !Digits(t, 8, 2, d) ||
-      !Digits(t, 11, 2, h) || !Digits(t, 14, 2, mi) || !Digits(t, 17, 2, s) ||
-      !Digits(t, 20, 3, ms))
-    return false;
+  // Every digit's place checked at once, then the numbers read without checks.
+  static constexpr size_t kDigitAt[] = {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18, 20, 21, 22};
+  unsigned bad = 0;
+  for (size_t i : kDigitAt) bad |= unsigned(uint8_t(t[i] - '0')) > 9;
+  if (bad) return false;
+  const auto n = [&](size_t at, size_t count) {
+    unsigned v = 0;
+    for (size_t i = at; i < at + count; ++i) v = v * 10 + unsigned(t[i] - '0');
+    return v;
+  };
+  const unsigned y = n(0, 4), mo = n(5, 2), d = n(8, 2), h = n(11, 2), mi = n(14, 2), s = n(17, 2),
+                 ms = n(20, 3);
   if (mo < 1 || mo > 12 || d < 1 || d > DaysInMonth(y, mo) || h > 23 || mi > 59 || s > 59)
     return false;
   timeMs = DaysFromCivil(y, mo, d) * kMsPerDay + int64_t(h) * 3'600'000 + int64_t(mi) * 60'000 +
@@ -235,13 +234,24 @@ bool ParseGradeName(std::string_view name, ReviewGrade& grade) {
   return false;
 }
 
+namespace {
+
+struct DeviceIdBytes {
+  bool ok[256];
+  constexpr DeviceIdBytes() : ok{} {
+    for (int c = 0; c < 256; ++c)
+      ok[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+              c == '-' || c == '_';
+  }
+};
+constexpr DeviceIdBytes kDeviceIdBytes;
+
+}  // namespace
+
 bool IsDeviceId(std::string_view id) {
   if (id.empty() || id.size() > 64 || id[0] == '-') return false;
-  for (char c : id) {
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                    c == '-' || c == '_';
-    if (!ok) return false;
-  }
+  for (char c : id)
+    if (!kDeviceIdBytes.ok[static_cast<unsigned char>(c)]) return false;
   return true;
 }
 
@@ -269,36 +279,101 @@ std::string FormatReviewLine(const ReviewRecord& r) {
   return line;
 }
 
-ReviewLineStatus ParseReviewLine(std::string_view line, ReviewRecord& r) {
+namespace {
+
+// Eight bytes at a time (SWAR): the high bit of each byte of v that is c, exactly (no carry
+// passes from one byte to the next).
+constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+constexpr uint64_t kHigh = 0x8080808080808080ull;
+uint64_t BytesEqual(uint64_t v, uint8_t c) {
+  const uint64_t x = v ^ (0x0101010101010101ull * c);
+  return ~(((x & kLow7) + kLow7) | x | kLow7);
+}
+
+// n (at most 8) bytes at p, the first in the lowest bits whatever the machine's byte order.
+uint64_t LoadBytes(const unsigned char* p, size_t n) {
+  uint64_t v = 0;
+  std::memcpy(&v, p, n);
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+  return v;
+}
+
+// A text field as a view: the bytes themselves when plain (ASCII is UTF-8), else unescaped into
+// scratch.
+bool TextField(std::string_view field, bool special, std::string& scratch, std::string_view& out) {
+  if (!special) {
+    out = field;
+    return true;
+  }
+  if (!Unescape(field, scratch)) return false;
+  out = scratch;
+  return true;
+}
+
+}  // namespace
+
+ReviewLineStatus ReadReviewLine(std::string_view line, ReviewLineFields& f) {
   if (line.empty() || line.back() != '\n') return ReviewLineStatus::Torn;
   line.remove_suffix(1);
 
-  // The version decides how the rest is read, so it comes first.
-  const size_t versionEnd = line.find('\t');
-  const std::string_view version = line.substr(0, versionEnd);
-  uint64_t v;
-  if (!ParseSequence(version, v)) return ReviewLineStatus::Malformed;
-  if (v > uint64_t(kReviewLogVersion)) return ReviewLineStatus::NewerVersion;
-
-  std::array<std::string_view, 9> fields;
-  size_t start = 0;
-  for (size_t i = 0; i < fields.size(); ++i) {
-    const size_t tab = line.find('\t', start);
-    if ((tab == std::string_view::npos) != (i == fields.size() - 1))
-      return ReviewLineStatus::Malformed;
-    fields[i] = line.substr(start, tab == std::string_view::npos ? tab : tab - start);
-    start = tab + 1;
+  // One pass: where the tabs are (nine fields, so eight; a ninth means too many) and which
+  // fields need more than a view.
+  size_t tab[9];
+  unsigned tabs = 0, special = 0;
+  const auto* p = reinterpret_cast<const unsigned char*>(line.data());
+  for (size_t at = 0; at < line.size() && tabs < 9; at += 8) {
+    const uint64_t v = at + 8 <= line.size() ? LoadBytes(p + at, 8)
+                                             : LoadBytes(p + at, line.size() - at);  // zeros past the end
+    const uint64_t isTab = BytesEqual(v, '\t');
+    uint64_t marks = isTab | (v & kHigh) | BytesEqual(v, '\\') | BytesEqual(v, '\r');
+    while (marks != 0) {
+      const int bit = std::countr_zero(marks);
+      marks &= marks - 1;
+      if (isTab >> bit & 1) {
+        tab[tabs] = at + size_t(bit) / 8;
+        if (++tabs == 9) break;
+      } else {
+        special |= 1u << tabs;
+      }
+    }
   }
+  const auto field = [&](unsigned i) {
+    const size_t from = i == 0 ? 0 : tab[i - 1] + 1;
+    return line.substr(from, (i < tabs ? tab[i] : line.size()) - from);
+  };
+
+  // The version decides how the rest is read, so it comes first.
+  uint64_t v;
+  if (!ParseSequence(field(0), v)) return ReviewLineStatus::Malformed;
+  if (v > uint64_t(kReviewLogVersion)) return ReviewLineStatus::NewerVersion;
+  if (tabs != 8) return ReviewLineStatus::Malformed;
+
   uint32_t crc;
-  if (!ParseHex32(fields[8], crc)) return ReviewLineStatus::Malformed;
+  if (!ParseHex32(field(8), crc)) return ReviewLineStatus::Malformed;
   if (ReviewCrc32(line.substr(0, line.size() - 9)) != crc) return ReviewLineStatus::BadCrc;
 
-  if (!ParseLogTime(fields[1], r.timeMs) || !IsDeviceId(fields[2]) ||
-      !ParseSequence(fields[3], r.sequence) || !Unescape(fields[4], r.book) ||
-      !Unescape(fields[5], r.question) || !Unescape(fields[6], r.answer) ||
-      !ParseGradeName(fields[7], r.grade))
+  f.device = field(2);
+  if (!ParseLogTime(field(1), f.timeMs) || !IsDeviceId(f.device) ||
+      !ParseSequence(field(3), f.sequence) ||
+      !TextField(field(4), special & 1u << 4, f.scratch[0], f.book) ||
+      !TextField(field(5), special & 1u << 5, f.scratch[1], f.question) ||
+      !TextField(field(6), special & 1u << 6, f.scratch[2], f.answer) ||
+      !ParseGradeName(field(7), f.grade))
     return ReviewLineStatus::Malformed;
-  r.device.assign(fields[2]);
+  return ReviewLineStatus::Ok;
+}
+
+ReviewLineStatus ParseReviewLine(std::string_view line, ReviewRecord& r) {
+  ReviewLineFields f;
+  const ReviewLineStatus status = ReadReviewLine(line, f);
+  if (status != ReviewLineStatus::Ok) return status;
+  r.timeMs = f.timeMs;
+  r.device.assign(f.device);
+  r.sequence = f.sequence;
+  r.book.assign(f.book);
+  r.question.assign(f.question);
+  r.answer.assign(f.answer);
+  r.grade = f.grade;
   return ReviewLineStatus::Ok;
 }
 

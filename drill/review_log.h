@@ -68,29 +68,66 @@ struct ReviewLogCounts {
 // device an id (the writer's own, or "anki-import"); nothing is checked here.
 std::string FormatReviewLine(const ReviewRecord& record);
 
-// Reads one line, its line feed included when it has one. On Ok record is set; otherwise record
-// holds no meaning. record's strings keep their capacity from call to call, so a reader that
-// reuses one record allocates little.
+// One answer's fields as read, without a copy: each text field views the line, or one of
+// scratch when the field held escapes. Valid while the line's bytes and the fields live.
+struct ReviewLineFields {
+  int64_t timeMs = 0;
+  std::string_view device;
+  uint64_t sequence = 0;
+  std::string_view book, question, answer;
+  ReviewGrade grade = ReviewGrade::Good;
+  std::string scratch[3];  // the book, question and answer unescaped, when they had escapes
+};
+
+// Reads one line, its line feed included when it has one. On Ok fields are set; otherwise they
+// hold no meaning.
+ReviewLineStatus ReadReviewLine(std::string_view line, ReviewLineFields& fields);
+
+// ReadReviewLine into a record of its own. record's strings keep their capacity from call to
+// call, so a reader that reuses one record allocates little.
 ReviewLineStatus ParseReviewLine(std::string_view line, ReviewRecord& record);
 
-// Reads every line of a file's bytes, adds to counts, and calls take(record) for each good
-// one, in file order. A last line without its line feed counts as torn.
+// Adds a line's status to counts; true when the line is taken (Ok).
+inline bool CountReviewLine(ReviewLineStatus status, ReviewLogCounts& counts) {
+  switch (status) {
+    case ReviewLineStatus::Ok: ++counts.taken; return true;
+    case ReviewLineStatus::Torn: ++counts.torn; break;
+    case ReviewLineStatus::BadCrc: ++counts.badCrc; break;
+    case ReviewLineStatus::NewerVersion: ++counts.newer; break;
+    case ReviewLineStatus::Malformed: ++counts.malformed; break;
+  }
+  return false;
+}
+
+// Reads every line of a file's bytes, adds to counts, and calls take(fields) for each good one,
+// in file order. A last line without its line feed counts as torn.
 template <typename Take>
-void ScanReviewLog(std::string_view bytes, ReviewLogCounts& counts, Take&& take) {
-  ReviewRecord record;
+void ScanReviewLogFields(std::string_view bytes, ReviewLogCounts& counts, Take&& take) {
+  ReviewLineFields fields;
   size_t start = 0;
   while (start < bytes.size()) {
     const size_t end = bytes.find('\n', start);
     const size_t next = end == std::string_view::npos ? bytes.size() : end + 1;
-    switch (ParseReviewLine(bytes.substr(start, next - start), record)) {
-      case ReviewLineStatus::Ok: ++counts.taken; take(record); break;
-      case ReviewLineStatus::Torn: ++counts.torn; break;
-      case ReviewLineStatus::BadCrc: ++counts.badCrc; break;
-      case ReviewLineStatus::NewerVersion: ++counts.newer; break;
-      case ReviewLineStatus::Malformed: ++counts.malformed; break;
-    }
+    if (CountReviewLine(ReadReviewLine(bytes.substr(start, next - start), fields), counts))
+      take(fields);
     start = next;
   }
+}
+
+// ScanReviewLogFields with a record of each good line.
+template <typename Take>
+void ScanReviewLog(std::string_view bytes, ReviewLogCounts& counts, Take&& take) {
+  ReviewRecord record;
+  ScanReviewLogFields(bytes, counts, [&](const ReviewLineFields& f) {
+    record.timeMs = f.timeMs;
+    record.device.assign(f.device);
+    record.sequence = f.sequence;
+    record.book.assign(f.book);
+    record.question.assign(f.question);
+    record.answer.assign(f.answer);
+    record.grade = f.grade;
+    take(record);
+  });
 }
 
 // The replay order: each (device, sequence) once (the first read is kept), then by time, ties

@@ -68,6 +68,40 @@ TEST(ReviewLogTest, EscapedFieldsComeBackAsWritten) {
   EXPECT_EQ(back, r);
 }
 
+TEST(ReviewLogTest, FieldsAreFoundWhereverTheirBytesFallInALine) {
+  // The reader looks at a line eight bytes at a time: every tab, escape, carriage return and
+  // byte above ASCII is tried at each place in those eight, by a book name that grows a byte at
+  // a time in front of them.
+  for (size_t pad = 0; pad < 16; ++pad) {
+    const std::string book = std::string(pad, 'b') + ".txt";
+    ReviewRecord r = Answer("dev", 9, kChristmas, "\\a\tb");
+    r.book = book;
+    r.answer = "りんご\n";
+    const std::string line = FormatReviewLine(r);
+    ReviewRecord back;
+    ASSERT_EQ(ParseReviewLine(line, back), ReviewLineStatus::Ok) << pad;
+    EXPECT_EQ(back, r) << pad;
+
+    r.question = "plain";
+    r.answer = "plain";
+    EXPECT_EQ(ParseReviewLine(FormatReviewLine(r), back), ReviewLineStatus::Ok) << pad;
+    EXPECT_EQ(back, r) << pad;
+
+    const std::string head = "1\t2026-12-25T09:30:00.123Z\tdev\t3\t" + book + "\t";
+    const struct {
+      std::string fields;
+      ReviewLineStatus status;
+    } cases[] = {
+        {"q\ra\tgood", ReviewLineStatus::Malformed},           // raw CR in the question
+        {"q\ta\xff\tgood", ReviewLineStatus::Malformed},       // not UTF-8 in the answer
+        {"q\ta\tgood\tx", ReviewLineStatus::Malformed},        // a tenth field
+        {"q\ta\\r\tgood", ReviewLineStatus::Ok},             // an escape at the answer's end
+    };
+    for (const auto& c : cases)
+      EXPECT_EQ(ParseReviewLine(Sealed(head + c.fields), back), c.status) << pad << " " << c.fields;
+  }
+}
+
 TEST(ReviewLogTest, DamagedLinesAreSkippedByKind) {
   const std::string good = "1\t2026-12-25T09:30:00.123Z\tdev\t3\tb.txt\tq\ta\tagain";
   std::string flipped = Sealed(good);
