@@ -2,8 +2,9 @@
 #include "drill/review_history.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <tuple>
 
 namespace {
@@ -106,8 +107,18 @@ uint32_t ReviewHistory::indexOf(std::string_view question, std::string_view answ
 uint32_t ReviewReplay::intern(std::vector<std::string>& names,
                               std::unordered_map<std::string, uint32_t>& map,
                               std::string_view name) {
-  // Most lines repeat the name before them.
-  if (!names.empty() && names.back() == name) return uint32_t(names.size() - 1);
+  // A log names few books and devices: while they are few, a look at each costs less than a
+  // hash.
+  constexpr size_t kFew = 16;
+  if (names.size() <= kFew) {
+    for (size_t i = names.size(); i-- > 0;)
+      if (names[i] == name) return uint32_t(i);
+    if (names.size() < kFew) {
+      map.try_emplace(std::string(name), uint32_t(names.size()));
+      names.emplace_back(name);
+      return uint32_t(names.size() - 1);
+    }
+  }
   const auto [it, added] = map.try_emplace(std::string(name), uint32_t(names.size()));
   if (added) names.emplace_back(name);
   return it->second;
@@ -117,44 +128,118 @@ void ReviewReplay::expect(uint64_t bytes) {
   answers_.reserve(answers_.size() + size_t(std::min<uint64_t>(bytes / 64, uint64_t(1) << 28)));
 }
 
-void ReviewReplay::add(std::string_view bytes) {
-  // Lines are read kAhead before they are taken, and the slot of each one's word fetched
-  // meanwhile, then its key: the words of a large log lie far apart in memory, and most of a
-  // lookup would otherwise be the wait for them.
-  constexpr size_t kAhead = 32;
-  struct Read {
-    ReviewLineFields fields;
-    uint64_t hash;
-  };
-  std::array<Read, kAhead> ring;
-  size_t read = 0, taken = 0;
-  const auto take = [&] {
-    const Read& next = ring[taken++ % kAhead];
-    const ReviewLineFields& r = next.fields;
-    const uint32_t device = intern(devices_, deviceIndex_, r.device);
-    if (device >= lastSequence_.size()) lastSequence_.resize(device + 1, 0);
-    if (r.sequence <= lastSequence_[device]) needDedupe_ = true;
-    lastSequence_[device] = std::max(lastSequence_[device], r.sequence);
-    const uint32_t book = intern(history_.books, bookIndex_, r.book);
-    const uint32_t word = history_.indexOf(r.question, r.answer, next.hash);
-    answers_.push_back({r.timeMs, r.sequence, device, word, book, r.grade});
-  };
-  size_t start = 0;
-  while (start < bytes.size()) {
-    const size_t end = bytes.find('\n', start);
-    const size_t next = end == std::string_view::npos ? bytes.size() : end + 1;
-    if (read - taken == kAhead) take();
-    Read& r = ring[read % kAhead];
-    if (CountReviewLine(ReadReviewLine(bytes.substr(start, next - start), r.fields),
-                        history_.counts)) {
-      r.hash = WordHash(r.fields.question, r.fields.answer);
-      history_.prefetch(r.hash);
-      ++read;
-      if (read > kAhead / 2) history_.prefetchKey(ring[(read - 1 - kAhead / 2) % kAhead].hash);
-    }
-    start = next;
+namespace {
+
+constexpr unsigned kReplayThreads = 4;           // at most, for a large log
+constexpr size_t kBytesForThreads = size_t(1) << 18;  // less is read by one thread
+
+// How many threads to share n of work that wants many from threshold on.
+unsigned ThreadsFor(size_t n, size_t threshold) {
+  return n < threshold ? 1 : std::clamp(std::thread::hardware_concurrency(), 1u, kReplayThreads);
+}
+
+// Runs job(0) to job(parts - 1), each but the first in a thread of its own when one is to be
+// had, the rest in this one.
+template <typename Job>
+void RunParts(unsigned parts, const Job& job) {
+  std::vector<std::thread> threads;
+  unsigned part = 1;
+  try {
+    for (; part < parts; ++part) threads.emplace_back(job, part);
+  } catch (const std::system_error&) {
+    // No thread to be had: this one does what is left.
   }
-  while (taken < read) take();
+  job(0);
+  for (; part < parts; ++part) job(part);
+  for (std::thread& t : threads) t.join();
+}
+
+// A good line as read by a thread: its fields view the bytes read; a line with escapes keeps
+// only itself, and is read again when taken.
+struct ReadLine {
+  std::string_view line;  // empty: the fields below hold the answer
+  std::string_view device, book, question, answer;
+  int64_t timeMs;
+  uint64_t sequence;
+  uint64_t hash;
+  schedule::Grade grade;
+};
+
+bool Within(std::string_view part, std::string_view whole) {
+  return part.data() >= whole.data() && part.data() + part.size() <= whole.data() + whole.size();
+}
+
+// Reads the lines of bytes into lines (the good ones) and counts.
+void ReadLines(std::string_view bytes, std::vector<ReadLine>& lines, ReviewLogCounts& counts) {
+  lines.reserve(bytes.size() / 64);
+  ScanReviewLogFields(bytes, counts, [&](const ReviewLineFields& f) {
+    if (!Within(f.book, bytes) || !Within(f.question, bytes) || !Within(f.answer, bytes)) {
+      // Unescaped into the fields' own strings, which the next line reuses.
+      // The device is never escaped, so it views the line.
+      const size_t at = size_t(f.device.data() - bytes.data());
+      const size_t feed = bytes.rfind('\n', at);
+      const size_t start = feed == std::string_view::npos ? 0 : feed + 1;
+      const size_t stop = bytes.find('\n', at);
+      lines.push_back({bytes.substr(start, stop - start + 1), {}, {}, {}, {}, 0, 0, 0, f.grade});
+      return;
+    }
+    lines.push_back({{}, f.device, f.book, f.question, f.answer, f.timeMs, f.sequence,
+                     WordHash(f.question, f.answer), f.grade});
+  });
+}
+
+}  // namespace
+
+void ReviewReplay::add(std::string_view bytes) {
+  // The lines are read and checked by a few threads, each a share of the bytes cut at line
+  // feeds; this one then takes their answers in order.
+  const unsigned parts = ThreadsFor(bytes.size(), kBytesForThreads);
+  std::vector<std::string_view> pieces;
+  size_t from = 0;
+  for (unsigned k = 0; k < parts; ++k) {
+    size_t to = k + 1 == parts ? bytes.size() : bytes.size() / parts * (k + 1);
+    if (to < bytes.size()) {
+      const size_t feed = bytes.find('\n', std::max<size_t>(to, from));
+      to = feed == std::string_view::npos ? bytes.size() : feed + 1;
+    }
+    to = std::max<size_t>(to, from);
+    pieces.push_back(bytes.substr(from, to - from));
+    from = to;
+  }
+  std::vector<std::vector<ReadLine>> read(parts);
+  std::vector<ReviewLogCounts> counts(parts);
+  RunParts(parts, [&](unsigned k) { ReadLines(pieces[k], read[k], counts[k]); });
+
+  ReviewLineFields again;
+  for (unsigned k = 0; k < parts; ++k) {
+    ReviewLogCounts& c = history_.counts;
+    c.taken += counts[k].taken;
+    c.torn += counts[k].torn;
+    c.badCrc += counts[k].badCrc;
+    c.newer += counts[k].newer;
+    c.malformed += counts[k].malformed;
+    const std::vector<ReadLine>& lines = read[k];
+    // Each word's slot is fetched kAhead answers before it is looked up, then its key: the words
+    // of a large log lie far apart in memory, and most of a lookup would otherwise be the wait.
+    constexpr size_t kAhead = 32;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (i + kAhead < lines.size()) history_.prefetch(lines[i + kAhead].hash);
+      if (i + kAhead / 2 < lines.size()) history_.prefetchKey(lines[i + kAhead / 2].hash);
+      ReadLine r = lines[i];
+      if (!r.line.empty()) {
+        ReadReviewLine(r.line, again);  // good when first read
+        r = {{}, again.device, again.book, again.question, again.answer, again.timeMs,
+             again.sequence, WordHash(again.question, again.answer), again.grade};
+      }
+      const uint32_t device = intern(devices_, deviceIndex_, r.device);
+      if (device >= lastSequence_.size()) lastSequence_.resize(device + 1, 0);
+      if (r.sequence <= lastSequence_[device]) needDedupe_ = true;
+      lastSequence_[device] = std::max(lastSequence_[device], r.sequence);
+      const uint32_t book = intern(history_.books, bookIndex_, r.book);
+      const uint32_t word = history_.indexOf(r.question, r.answer, r.hash);
+      answers_.push_back({r.timeMs, r.sequence, device, word, book, r.grade});
+    }
+  }
 }
 
 void ReviewReplay::finish(int64_t nowMs, const schedule::Settings& settings,
@@ -180,26 +265,40 @@ void ReviewReplay::finish(int64_t nowMs, const schedule::Settings& settings,
     std::sort(answers_.begin(), answers_.end(), before);
 
   if (keep_) history_.replayed.reserve(answers_.size());
-  std::vector<Hot> hot(history_.words.size(), Hot{{}, 0, 0, UINT32_MAX});
-  constexpr size_t kAhead = 16;  // answers ahead whose word is fetched while this one is replayed
-  for (size_t i = 0; i < answers_.size(); ++i) {
-    if (i + kAhead < answers_.size()) __builtin_prefetch(&hot[answers_[i + kAhead].word], 1);
-    const Answer& a = answers_[i];
+  for (const Answer& a : answers_) {
     if (a.timeMs > nowMs) {
       ++history_.later;
-      continue;
-    }
-    if (keep_) history_.replayed.push_back({a.timeMs, a.word, a.grade});
-    Hot& h = hot[a.word];
-    h.state = schedule::Review(h.state, a.grade, a.timeMs, settings);
-    ++h.answers;
-    if (a.grade == schedule::Grade::Again) ++h.misses;
-    if (a.book != h.lastBook) {
-      std::vector<uint32_t>& books = history_.words[a.word].books;
-      if (std::find(books.begin(), books.end(), a.book) == books.end()) books.push_back(a.book);
-      h.lastBook = a.book;
+    } else if (keep_) {
+      history_.replayed.push_back({a.timeMs, a.word, a.grade});
     }
   }
+
+  // Words are replayed apart from each other, so a large log's words are shared among a few
+  // threads, in blocks of 64 words (so that no two threads write one cache line); each thread
+  // takes its words' answers in time order.
+  std::vector<Hot> hot(history_.words.size(), Hot{{}, 0, 0, UINT32_MAX});
+  const unsigned parts = ThreadsFor(answers_.size(), size_t(1) << 16);
+  const auto replayPart = [&](unsigned part) {
+    constexpr size_t kAhead = 16;  // answers ahead whose word is fetched while this one is replayed
+    const auto mine = [&](uint32_t word) { return (word >> 6) % parts == part; };
+    for (size_t i = 0; i < answers_.size(); ++i) {
+      if (i + kAhead < answers_.size() && mine(answers_[i + kAhead].word))
+        __builtin_prefetch(&hot[answers_[i + kAhead].word], 1);
+      const Answer& a = answers_[i];
+      if (a.timeMs > nowMs || !mine(a.word)) continue;
+      Hot& h = hot[a.word];
+      h.state = schedule::Review(h.state, a.grade, a.timeMs, settings);
+      ++h.answers;
+      if (a.grade == schedule::Grade::Again) ++h.misses;
+      if (a.book != h.lastBook) {
+        std::vector<uint32_t>& books = history_.words[a.word].books;
+        if (std::find(books.begin(), books.end(), a.book) == books.end()) books.push_back(a.book);
+        h.lastBook = a.book;
+      }
+    }
+  };
+  RunParts(parts, replayPart);
+
   for (size_t k = 0; k < hot.size(); ++k) {
     WordHistory& w = history_.words[k];
     w.state = hot[k].state;

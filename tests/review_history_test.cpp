@@ -1,6 +1,7 @@
 // The replay per word against the scheduler's own replay of each word's answers: many more
 // answers than the reader reads ahead, words past the first growth of their table, two devices,
-// a log given in parts, and words of escapes and UTF-8.
+// a log given in parts, words of escapes and UTF-8, and a log large enough to be replayed by
+// several threads.
 #include "drill/review_history.h"
 
 #include <gtest/gtest.h>
@@ -14,16 +15,17 @@ namespace {
 constexpr int64_t kStart = 1798191000123;  // 2026-12-25T09:30:00.123Z
 constexpr int64_t kHour = 3'600'000;
 
-TEST(ReviewHistoryTest, EachWordEndsAsTheSchedulerReplaysItsAnswers) {
+void ExpectEachWordAsTheSchedulerReplaysIt(uint32_t count) {
+  SCOPED_TRACE(count);
   const schedule::Settings settings{};
   std::vector<std::string> parts(3);
   std::map<std::pair<std::string, std::string>, std::vector<schedule::Answer>> byWord;
   std::map<std::pair<std::string, std::string>, std::vector<std::string>> books;
   uint32_t seed = 7;
   uint64_t sequence[2] = {0, 0};
-  for (uint32_t i = 0; i < 3000; ++i) {
+  for (uint32_t i = 0; i < count; ++i) {
     seed = seed * 1103515245u + 12345u;
-    const uint32_t w = (seed >> 8) % 900;
+    const uint32_t w = (seed >> 8) % (count / 3);
     ReviewRecord r;
     r.timeMs = kStart + int64_t(i) * 7 * kHour;
     r.device = i % 3 == 0 ? "desk" : "laptop";
@@ -40,9 +42,9 @@ TEST(ReviewHistoryTest, EachWordEndsAsTheSchedulerReplaysItsAnswers) {
   ReviewReplay replay;
   for (const std::string& part : parts) replay.add(part);
   ReviewHistory history;
-  replay.finish(kStart + 3000 * 7 * kHour, settings, history);
+  replay.finish(kStart + int64_t(count) * 7 * kHour, settings, history);
 
-  EXPECT_EQ(history.counts.taken, 3000u);
+  EXPECT_EQ(history.counts.taken, count);
   EXPECT_EQ(history.counts.duplicates, 0u);
   ASSERT_EQ(history.words.size(), byWord.size());
   for (const auto& [word, answers] : byWord) {
@@ -64,6 +66,10 @@ TEST(ReviewHistoryTest, EachWordEndsAsTheSchedulerReplaysItsAnswers) {
   EXPECT_EQ(history.find("単語1", "2a12"), nullptr);
   EXPECT_EQ(history.find("単語12", "a1"), nullptr);
   EXPECT_NE(history.find("単語12", "a12"), nullptr);
+}
+
+TEST(ReviewHistoryTest, EachWordEndsAsTheSchedulerReplaysItsAnswers) {
+  for (uint32_t count : {3000u, 100000u}) ExpectEachWordAsTheSchedulerReplaysIt(count);
 }
 
 }  // namespace
