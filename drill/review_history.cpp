@@ -154,6 +154,8 @@ void RunParts(unsigned parts, const Job& job) {
   for (std::thread& t : threads) t.join();
 }
 
+constexpr uint32_t kNoWord = UINT32_MAX;
+
 // A good line as read by a thread: its fields view the bytes read; a line with escapes keeps
 // only itself, and is read again when taken.
 struct ReadLine {
@@ -163,6 +165,7 @@ struct ReadLine {
   uint64_t sequence;
   uint64_t hash;
   schedule::Grade grade;
+  uint32_t word = kNoWord;  // its index, when the words known before the read had it
 };
 
 bool Within(std::string_view part, std::string_view whole) {
@@ -191,6 +194,9 @@ void ReadLines(std::string_view bytes, std::vector<ReadLine>& lines, ReviewLogCo
 }  // namespace
 
 void ReviewReplay::add(std::string_view bytes) {
+  // Each word's slot is fetched kAhead lines before it is looked up, then its key: the words of
+  // a large log lie far apart in memory, and most of a lookup would otherwise be the wait.
+  constexpr size_t kAhead = 64;
   // The lines are read and checked by a few threads, each a share of the bytes cut at line
   // feeds; this one then takes their answers in order.
   const unsigned parts = ThreadsFor(bytes.size(), kBytesForThreads);
@@ -208,7 +214,21 @@ void ReviewReplay::add(std::string_view bytes) {
   }
   std::vector<std::vector<ReadLine>> read(parts);
   std::vector<ReviewLogCounts> counts(parts);
-  RunParts(parts, [&](unsigned k) { ReadLines(pieces[k], read[k], counts[k]); });
+  // The threads also look up the words known before this read (the table is only read while
+  // they run); this one adds the words they did not find, in the order of the lines.
+  const ReviewHistory& known = history_;
+  RunParts(parts, [&](unsigned k) {
+    ReadLines(pieces[k], read[k], counts[k]);
+    std::vector<ReadLine>& lines = read[k];
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (i + kAhead < lines.size()) known.prefetch(lines[i + kAhead].hash);
+      if (i + kAhead / 2 < lines.size()) known.prefetchKey(lines[i + kAhead / 2].hash);
+      ReadLine& r = lines[i];
+      if (!r.line.empty()) continue;
+      const WordHistory* w = known.find(r.question, r.answer, r.hash);
+      if (w) r.word = uint32_t(w - known.words.data());
+    }
+  });
 
   ReviewLineFields again;
   for (unsigned k = 0; k < parts; ++k) {
@@ -219,12 +239,9 @@ void ReviewReplay::add(std::string_view bytes) {
     c.newer += counts[k].newer;
     c.malformed += counts[k].malformed;
     const std::vector<ReadLine>& lines = read[k];
-    // Each word's slot is fetched kAhead answers before it is looked up, then its key: the words
-    // of a large log lie far apart in memory, and most of a lookup would otherwise be the wait.
-    constexpr size_t kAhead = 32;
     for (size_t i = 0; i < lines.size(); ++i) {
-      if (i + kAhead < lines.size()) history_.prefetch(lines[i + kAhead].hash);
-      if (i + kAhead / 2 < lines.size()) history_.prefetchKey(lines[i + kAhead / 2].hash);
+      if (i + kAhead < lines.size() && lines[i + kAhead].word == kNoWord)
+        history_.prefetch(lines[i + kAhead].hash);
       ReadLine r = lines[i];
       if (!r.line.empty()) {
         ReadReviewLine(r.line, again);  // good when first read
@@ -236,7 +253,8 @@ void ReviewReplay::add(std::string_view bytes) {
       if (r.sequence <= lastSequence_[device]) needDedupe_ = true;
       lastSequence_[device] = std::max(lastSequence_[device], r.sequence);
       const uint32_t book = intern(history_.books, bookIndex_, r.book);
-      const uint32_t word = history_.indexOf(r.question, r.answer, r.hash);
+      const uint32_t word =
+          r.word != kNoWord ? r.word : history_.indexOf(r.question, r.answer, r.hash);
       answers_.push_back({r.timeMs, r.sequence, device, word, book, r.grade});
     }
   }
