@@ -30,18 +30,21 @@ std::wstring Wide(const std::string& utf8) {
 }
 
 // Reads the file of reviews/ into replay in parts cut at line feeds; false when it cannot be
-// opened.
-bool ReadLogFile(const std::wstring& name, ReviewReplay& replay) {
+// opened. size is the file's size when it was listed: a smaller file is read in one part of
+// about its size (a part's every page is touched, so an oversized one costs its faults).
+bool ReadLogFile(const std::wstring& name, uint64_t size, ReviewReplay& replay) {
   if (!BuildPath((L"\\reviews\\" + name).c_str())) return false;
   HANDLE file = CreateFileW(appContext.pathBuf, GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
-  std::string bytes(kPart, '\0');
+  // One more than the size, so that a file read whole ends in a read of nothing.
+  const DWORD part = DWORD(std::clamp<uint64_t>(size + 1, 4096, kPart));
+  std::string bytes(part, '\0');
   size_t kept = 0;  // bytes of a line carried from the part before
   while (true) {
-    if (bytes.size() < kept + kPart) bytes.resize(kept + kPart);
+    if (bytes.size() < kept + part) bytes.resize(kept + part);
     DWORD got = 0;
-    if (!ReadFile(file, bytes.data() + kept, kPart, &got, nullptr) || got == 0) break;
+    if (!ReadFile(file, bytes.data() + kept, part, &got, nullptr) || got == 0) break;
     const size_t have = kept + got;
     const size_t end = std::string_view(bytes.data(), have).rfind('\n');
     if (end == std::string_view::npos) {
@@ -78,6 +81,7 @@ void ReadReviewHistory(int64_t nowMs, const schedule::Settings& settings, Review
   ReviewReplay replay;
   if (keepAnswers) replay.keepAnswers();
   std::vector<std::wstring> names;
+  std::vector<uint64_t> sizes;
   if (BuildPath(L"\\reviews\\*")) {
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW(appContext.pathBuf, &found);
@@ -88,13 +92,14 @@ void ReadReviewHistory(int64_t nowMs, const schedule::Settings& settings, Review
             WideToUtf8Text(found.cFileName, std::wcslen(found.cFileName), name) &&
             IsReviewLogFileName(name)) {
           names.push_back(found.cFileName);
-          replay.expect((uint64_t(found.nFileSizeHigh) << 32) | found.nFileSizeLow);
+          sizes.push_back((uint64_t(found.nFileSizeHigh) << 32) | found.nFileSizeLow);
+          replay.expect(sizes.back());
         }
       } while (FindNextFileW(search, &found));
       FindClose(search);
     }
   }
-  for (const std::wstring& name : names) files += ReadLogFile(name, replay) ? 1 : 0;
+  for (size_t i = 0; i < names.size(); ++i) files += ReadLogFile(names[i], sizes[i], replay) ? 1 : 0;
   replay.finish(nowMs, settings, history);
 }
 

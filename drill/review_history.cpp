@@ -130,8 +130,9 @@ void ReviewReplay::expect(uint64_t bytes) {
 
 namespace {
 
-constexpr unsigned kReplayThreads = 4;           // at most, for a large log
+constexpr unsigned kReplayThreads = 8;  // at most, for a large log
 constexpr size_t kBytesForThreads = size_t(1) << 18;  // less is read by one thread
+constexpr size_t kAnswersForThreads = size_t(1) << 16;  // fewer are replayed by one thread
 
 // How many threads to share n of work that wants many from threshold on.
 unsigned ThreadsFor(size_t n, size_t threshold) {
@@ -295,7 +296,7 @@ void ReviewReplay::finish(int64_t nowMs, const schedule::Settings& settings,
   // threads, in blocks of 64 words (so that no two threads write one cache line); each thread
   // takes its words' answers in time order.
   std::vector<Hot> hot(history_.words.size(), Hot{{}, 0, 0, UINT32_MAX});
-  const unsigned parts = ThreadsFor(answers_.size(), size_t(1) << 16);
+  const unsigned parts = ThreadsFor(answers_.size(), kAnswersForThreads);
   const auto replayPart = [&](unsigned part) {
     constexpr size_t kAhead = 16;  // answers ahead whose word is fetched while this one is replayed
     const auto mine = [&](uint32_t word) { return (word >> 6) % parts == part; };
