@@ -1,9 +1,12 @@
 // Any byte sequence as a file of the review log. Every line taken must be exactly the line the
 // writer makes of what was read (so nothing damaged is taken for an answer), every line is
 // counted once, and the replay order keeps one answer per device and sequence, in time order.
+// The replay's own reader (review_history.h) takes and counts the same lines.
+#include "drill/review_history.h"
 #include "drill/review_log.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <string_view>
 #include <vector>
@@ -35,5 +38,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   if (records.size() + duplicates != counts.taken) abort();
+
+  ReviewReplay replay;
+  replay.add(bytes);
+  ReviewHistory history;
+  replay.finish(INT64_MAX, schedule::Settings{}, history);
+  const ReviewLogCounts& c = history.counts;
+  if (c.taken != counts.taken || c.skipped() != counts.skipped() ||
+      c.duplicates != duplicates)
+    abort();
+  for (const ReviewRecord& r : records)
+    if (!history.find(r.question, r.answer)) abort();
   return 0;
 }
