@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <cwchar>
+#include <memory>
 
 namespace {
 
@@ -39,29 +40,37 @@ bool ReadLogFile(const std::wstring& name, uint64_t size, ReviewReplay& replay) 
   if (file == INVALID_HANDLE_VALUE) return false;
   // One more than the size, so that a file read whole ends in a read of nothing.
   const DWORD part = DWORD(std::clamp<uint64_t>(size + 1, 4096, kPart));
-  std::string bytes(part, '\0');
+  // Not filled before it is read into (a refresh at start reads the whole log).
+  size_t capacity = part;
+  std::unique_ptr<char[]> buffer(new char[capacity]);
   size_t kept = 0;  // bytes of a line carried from the part before
   while (true) {
-    if (bytes.size() < kept + part) bytes.resize(kept + part);
+    if (capacity < kept + part) {
+      std::unique_ptr<char[]> larger(new char[kept + part]);
+      std::memcpy(larger.get(), buffer.get(), kept);
+      buffer = std::move(larger);
+      capacity = kept + part;
+    }
+    char* const bytes = buffer.get();
     DWORD got = 0;
-    if (!ReadFile(file, bytes.data() + kept, part, &got, nullptr) || got == 0) break;
+    if (!ReadFile(file, bytes + kept, part, &got, nullptr) || got == 0) break;
     const size_t have = kept + got;
-    const size_t end = std::string_view(bytes.data(), have).rfind('\n');
+    const size_t end = std::string_view(bytes, have).rfind('\n');
     if (end == std::string_view::npos) {
       kept = have;
       // No answer's line is this long (a question and an answer of the longest limits are far
       // shorter): a file of garbage is counted and passed over, never held whole.
       if (kept >= kLongestLine) {
-        replay.add(std::string_view(bytes.data(), kept));
+        replay.add(std::string_view(bytes, kept));
         kept = 0;
       }
       continue;
     }
-    replay.add(std::string_view(bytes.data(), end + 1));
+    replay.add(std::string_view(bytes, end + 1));
     kept = have - end - 1;
-    std::memmove(bytes.data(), bytes.data() + end + 1, kept);
+    std::memmove(bytes, bytes + end + 1, kept);
   }
-  if (kept > 0) replay.add(std::string_view(bytes.data(), kept));  // a torn last line
+  if (kept > 0) replay.add(std::string_view(buffer.get(), kept));  // a torn last line
   CloseHandle(file);
   return true;
 }
