@@ -1,4 +1,7 @@
 // The review log replayed per word (review_history.h).
+//
+// Sections: the words' hash and table, the names of books and devices, the threads that share a
+// large log, the lines read, the replay.
 #include "drill/review_history.h"
 
 #include <algorithm>

@@ -298,10 +298,15 @@ uint64_t LoadBytes(const unsigned char* p, size_t n) {
   return v;
 }
 
-// A text field as a view: the bytes themselves when plain (ASCII is UTF-8), else unescaped into
-// scratch.
+// A text field as a view: the bytes themselves when they hold no escape (ASCII is UTF-8; other
+// text is checked), else unescaped into scratch.
 bool TextField(std::string_view field, bool special, std::string& scratch, std::string_view& out) {
   if (!special) {
+    out = field;
+    return true;
+  }
+  if (field.find('\\') == std::string_view::npos) {
+    if (field.find('\r') != std::string_view::npos || !IsUtf8Text(field)) return false;
     out = field;
     return true;
   }
