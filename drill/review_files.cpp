@@ -38,12 +38,24 @@ bool ReadLogFile(const std::wstring& name, uint64_t size, ReviewReplay& replay) 
   HANDLE file = CreateFileW(appContext.pathBuf, GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
+  uint64_t read = 0;
+  ReadLogParts(file, size, [&](std::string_view part) { replay.add(part); }, read);
+  CloseHandle(file);
+  return true;
+}
+
+}  // namespace
+
+bool ReadLogParts(HANDLE file, uint64_t size,
+                  const std::function<void(std::string_view)>& add, uint64_t& read) {
   // One more than the size, so that a file read whole ends in a read of nothing.
-  const DWORD part = DWORD(std::clamp<uint64_t>(size + 1, 4096, kPart));
+  const DWORD part =
+      DWORD(std::clamp<uint64_t>(std::min<uint64_t>(size, kPart) + 1, 4096, kPart));
   // Not filled before it is read into (a refresh at start reads the whole log).
   size_t capacity = part;
   std::unique_ptr<char[]> buffer(new char[capacity]);
   size_t kept = 0;  // bytes of a line carried from the part before
+  char last = '\n';
   while (true) {
     if (capacity < kept + part) {
       std::unique_ptr<char[]> larger(new char[kept + part]);
@@ -54,6 +66,8 @@ bool ReadLogFile(const std::wstring& name, uint64_t size, ReviewReplay& replay) 
     char* const bytes = buffer.get();
     DWORD got = 0;
     if (!ReadFile(file, bytes + kept, part, &got, nullptr) || got == 0) break;
+    read += got;
+    last = bytes[kept + got - 1];
     const size_t have = kept + got;
     const size_t end = std::string_view(bytes, have).rfind('\n');
     if (end == std::string_view::npos) {
@@ -61,21 +75,18 @@ bool ReadLogFile(const std::wstring& name, uint64_t size, ReviewReplay& replay) 
       // No answer's line is this long (a question and an answer of the longest limits are far
       // shorter): a file of garbage is counted and passed over, never held whole.
       if (kept >= kLongestLine) {
-        replay.add(std::string_view(bytes, kept));
+        add(std::string_view(bytes, kept));
         kept = 0;
       }
       continue;
     }
-    replay.add(std::string_view(bytes, end + 1));
+    add(std::string_view(bytes, end + 1));
     kept = have - end - 1;
     std::memmove(bytes, bytes + end + 1, kept);
   }
-  if (kept > 0) replay.add(std::string_view(buffer.get(), kept));  // a torn last line
-  CloseHandle(file);
-  return true;
+  if (kept > 0) add(std::string_view(buffer.get(), kept));  // a torn last line
+  return last != '\n';
 }
-
-}  // namespace
 
 int64_t SystemTimeMs() {
   FILETIME now;

@@ -7,7 +7,9 @@
 #include "drill/review_settings.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Reads reviews/ (every log file and conflict copy, review_log.h) and replays it for nowMs.
@@ -15,6 +17,15 @@
 // history.replayed.
 void ReadReviewHistory(int64_t nowMs, const schedule::Settings& settings, ReviewHistory& history,
                        uint32_t& files, bool keepAnswers = false);
+
+// Reads the open file from its position to its end in parts cut at line feeds, each given to
+// add: whole lines, a run of 32 MiB without a line feed (no answer's line is that long: garbage
+// is passed over, never held whole), and last what follows the final line feed. size is about
+// what is left to read: a smaller file is read in one part of its size (a part's every page is
+// touched, so an oversized one costs its faults). read counts the bytes read. True when the
+// file ends without a line feed (a kill tore its last line).
+bool ReadLogParts(HANDLE file, uint64_t size, const std::function<void(std::string_view)>& add,
+                  uint64_t& read);
 
 // The largest book read whole for its words.
 inline constexpr DWORD kLargestBook = 0x7FFFFFFFu;

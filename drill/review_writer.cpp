@@ -68,19 +68,11 @@ void HighestSequence(std::string_view bytes, uint64_t& best) {
   });
 }
 
-// Reads the open file from its position to its end, in parts, lines carried across them; read
-// counts the bytes. True when it ends without a line feed.
-bool ScanToEnd(HANDLE file, uint64_t& best, uint64_t& read) {
-  std::string part, carry;
-  while (ReadSome(file, 1u << 20, part) && !part.empty()) {
-    read += part.size();
-    carry += part;
-    const size_t end = carry.rfind('\n');
-    if (end == std::string::npos) continue;
-    HighestSequence(std::string_view(carry).substr(0, end + 1), best);
-    carry.erase(0, end + 1);
-  }
-  return !carry.empty();
+// Reads the open file from its position to its end (review_files.h); true when it ends without
+// a line feed.
+bool ScanToEnd(HANDLE file, uint64_t size, uint64_t& best, uint64_t& read) {
+  return ReadLogParts(file, size, [&](std::string_view part) { HighestSequence(part, best); },
+                      read);
 }
 
 // Whether the file at suffix is in its folder (listed by its exact name).
@@ -124,7 +116,7 @@ bool ReadOwnFile(uint64_t& best) {
     SetFilePointer(file, 0, nullptr, FILE_BEGIN);
   }
   uint64_t read = 0;
-  writer.torn = ScanToEnd(file, best, read);
+  writer.torn = ScanToEnd(file, size, best, read);
   CloseHandle(file);
   return read == size;
 }
@@ -151,7 +143,7 @@ void ReadConflictCopies(uint64_t& best) {
         !IsReviewLogFileName(utf8) || !OpenRead(n, file))
       continue;
     uint64_t read = 0;
-    ScanToEnd(file, best, read);
+    ScanToEnd(file, UINT64_MAX, best, read);  // its size unknown: parts of the most
     CloseHandle(file);
   }
 }
