@@ -35,11 +35,10 @@ int RunReview(const CommandArgs& args) {
   }
   // The choices kept from the last time, then what this command line changes.
   ReviewChoices choices;
-  std::string kept;
-  if (ReadSideFile(L"\\tavelko.review", DWORD(kLargestReviewSettings), kept)) {
-    for (const std::string& p : DecodeReviewChoices(kept, choices))
-      std::fprintf(stderr, "tavelko review: tavelko.review: %s (the default is used)\n", p.c_str());
-  }
+  std::vector<std::string> problems;
+  ReadKeptReviewChoices(choices, &problems);
+  for (const std::string& p : problems)
+    std::fprintf(stderr, "tavelko review: tavelko.review: %s (the default is used)\n", p.c_str());
   if (!ReadCount(args, "--max", choices.max, error) ||
       !ReadCount(args, "--new", choices.fresh, error)) {
     std::fprintf(stderr, "tavelko review: %s\n", error.c_str());

@@ -13,9 +13,9 @@
 #include "cli/review_folder.h"
 #include "cli/stats_history.h"
 #include "drill/review_book.h"
+#include "drill/review_files.h"
 #include "drill/review_log.h"
 #include "drill/review_settings.h"
-#include "drill/side_file_io.h"
 #include "platform/host/user_folders.h"
 #include "stats/page.h"
 
@@ -122,9 +122,7 @@ int RunStats(const CommandArgs& args) {
   }
   // The learning day starts when tavelko review's does.
   ReviewChoices choices;
-  std::string kept;
-  if (ReadSideFile(L"\\tavelko.review", DWORD(kLargestReviewSettings), kept))
-    DecodeReviewChoices(kept, choices);
+  ReadKeptReviewChoices(choices);
   stats::History history;
   std::vector<std::string> problems;
   const schedule::Settings settings = ReviewScheduleSettings(nowMs, choices.dayStartHour);

@@ -5,7 +5,6 @@
 #include "cli/command_line.h"
 #include "cli/review_folder.h"
 #include "drill/review_files.h"
-#include "drill/side_file_io.h"
 
 #include <cstdio>
 #include <string>
@@ -23,9 +22,7 @@ int RunWords(const CommandArgs& args) {
     return 2;
   }
   ReviewChoices choices;
-  std::string kept;
-  if (ReadSideFile(L"\\tavelko.review", DWORD(kLargestReviewSettings), kept))
-    DecodeReviewChoices(kept, choices);
+  ReadKeptReviewChoices(choices);
   ReviewHistory history;
   uint32_t files = 0;
   ReadReviewHistory(nowMs, ReviewScheduleSettings(nowMs, choices.dayStartHour), history, files);

@@ -181,12 +181,20 @@ void MakeDayReview(const ReviewChoices& choices, int64_t nowMs, UINT programCode
   out.written = WriteSideFile(kReviewBook, out.made.book.bytes);
 }
 
+bool ReadKeptReviewChoices(ReviewChoices& choices, std::vector<std::string>* problems) {
+  choices = ReviewChoices{};
+  std::string bytes;
+  if (!ReadSideFile(kReviewSettings, DWORD(kLargestReviewSettings), bytes)) return false;
+  std::vector<std::string> found = DecodeReviewChoices(bytes, choices);
+  if (problems) *problems = std::move(found);
+  return true;
+}
+
 void RefreshReviewBook() {
   if (appContext.progress && appContext.progress->total != 0) return;  // a drill under way
-  std::string bytes;
-  if (!ReadSideFile(kReviewSettings, DWORD(kLargestReviewSettings), bytes)) return;
   ReviewChoices choices;
-  const std::vector<std::string> problems = DecodeReviewChoices(bytes, choices);
+  std::vector<std::string> problems;
+  if (!ReadKeptReviewChoices(choices, &problems)) return;
   for (const std::string& p : problems) Say(L"tavelko.review: " + Wide(p));
   DayReview day;
   MakeDayReview(choices, SystemTimeMs(), CP_ACP, day);

@@ -48,6 +48,11 @@ void MakeDayReview(const ReviewChoices& choices, int64_t nowMs, UINT programCode
 // The current time, in ms since 1970, from GetSystemTimeAsFileTime (so TAVELKO_NOW in tests).
 int64_t SystemTimeMs();
 
+// The choices kept in tavelko.review by tavelko review, into choices (the defaults where a line
+// is bad, and all of them when the file is missing); problems gets one text per bad line
+// (DecodeReviewChoices). False when there is no such file to read.
+bool ReadKeptReviewChoices(ReviewChoices& choices, std::vector<std::string>* problems = nullptr);
+
 // At start, before the books are listed: when tavelko.review is there and no drill is under way,
 // makes review.txt again for today. Nothing here stops the start: problems are lines on
 // standard error.
