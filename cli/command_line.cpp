@@ -110,8 +110,8 @@ int RunCommand(const Command& command, int argc, char** argv) {
   for (int i = 2; i < argc; ++i) {
     if (std::strcmp(argv[i], "--") == 0) break;
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      std::printf("usage: %s\n%s\n%s%s", command.usage, command.summary, command.options,
-                  kEveryCommandsOptions);
+      std::printf("usage: %s\n%s\n%s%s%s", command.usage, command.summary, command.options,
+                  kEveryCommandsOptions, command.notes);
       return 0;
     }
     if (std::strcmp(argv[i], "--version") == 0) {

@@ -50,6 +50,7 @@ struct Command {
   size_t minOperands;              // fewer is a usage error
   int (*run)(const CommandArgs& args);  // the exit status
   std::span<const char* const> ownFlags = {};  // options of its own without a value
+  const char* notes = "";          // lines after the options of tavelko COMMAND --help
 };
 
 // The commands, in the order --help lists them.

@@ -105,14 +105,16 @@ const Command kReviewCommand{
     "tavelko review [--dir DIR] [--codepage N] [--max N] [--new N] [--now TIME] [--select] "
     "[--start] [--books NAME...]",
     "write today's words, due and new, as the word book review.txt",
-    "  --dir DIR      the program folder of the drill (default: the drill's)\n"
-    "  --max N        at most N due words, lowest recall first (default 200)\n"
-    "  --new N        then up to N words never answered, in their books' order (default 20)\n"
-    "  --books NAME...  the books that feed it (default: every listed book but review.txt and\n"
-    "                 the missed-words books)\n"
-    "  --now TIME     the time to make it for, ISO 8601 (default: now)\n"
-    "  --select       make review.txt the only book selected, unless a drill is under way\n"
-    "  --start        then start the drill on the folder\n"
+    "  --dir DIR     the program folder of the drill (default: the drill's)\n"
+    "  --codepage N  the code page of the books that are not UTF-8 (default 932, Shift_JIS)\n"
+    "  --max N       at most N due words, lowest recall first (default 200)\n"
+    "  --new N       then up to N words never answered, in their books' order (default 20)\n"
+    "  --now TIME    the time to make it for, ISO 8601 (default: now)\n"
+    "  --select      make review.txt the only book selected, unless a drill is under way\n"
+    "  --start       then start the drill on the folder\n"
+    "  --books NAME...\n"
+    "                the books that feed it (default: every listed book but review.txt and\n"
+    "                the missed-words books)\n",
+    kDirOption | kCodePageOption, kReviewOptions, 0, RunReview, kReviewFlags,
     "The choices are kept in tavelko.review; the drill's start makes review.txt again with them\n"
-    "each day, when no drill is under way.\n",
-    kDirOption | kCodePageOption, kReviewOptions, 0, RunReview, kReviewFlags};
+    "each day, when no drill is under way.\n"};
