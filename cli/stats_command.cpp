@@ -107,6 +107,10 @@ int RunStats(const CommandArgs& args) {
     std::fprintf(stderr, "tavelko stats: %s\n", error.c_str());
     return 2;
   }
+  if (!args.operands.empty()) {
+    std::fprintf(stderr, "tavelko stats: usage: %s\n", kStatsCommand.usage);
+    return 2;
+  }
   const std::string* html = args.value("--html");
   if (html && html->empty()) {
     std::fprintf(stderr, "tavelko stats: --html needs a file name\n");

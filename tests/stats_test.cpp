@@ -264,7 +264,8 @@ TEST_F(StatsCommandTest, OpenWritesThePageIntoTheCacheAndOpensIt) {
 TEST_F(StatsCommandTest, UsageErrors) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"stats", "--dir", folder, "--now", "yesterday"},
-        std::vector<std::string>{"stats", "--dir", folder, "--html", ""}}) {
+        std::vector<std::string>{"stats", "--dir", folder, "--html", ""},
+        std::vector<std::string>{"stats", "--dir", folder, "page.html"}}) {
     const ProgramRun r = runCommand(args);
     EXPECT_EQ(r.status, 2) << r.out;
     EXPECT_NE(r.err.find("tavelko stats: "), std::string::npos) << r.err;
