@@ -5,6 +5,7 @@
 // the hand-made log's numbers in the bars. Book names reach the page as text, never as markup.
 #include "drill/review_log.h"
 #include "tests/support/program_fixture.h"
+#include "tests/support/review_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -41,18 +42,7 @@ for (const svg of document.querySelectorAll('svg.chart')) {
 document.body.setAttribute('data-check', JSON.stringify(out));
 </script>)";
 
-std::string Line(const char* time, uint64_t seq, const char* book, const char* q, const char* a,
-                 schedule::Grade grade) {
-  ReviewRecord r;
-  ParseLogTime(time, r.timeMs);
-  r.device = "dev1";
-  r.sequence = seq;
-  r.book = book;
-  r.question = q;
-  r.answer = a;
-  r.grade = grade;
-  return FormatReviewLine(r);
-}
+constexpr auto Line = ReviewLogLine;
 
 class StatsPageTest : public ProgramFixture {
  protected:

@@ -5,6 +5,7 @@
 #include "drill/review_log.h"
 #include "stats/figures.h"
 #include "tests/support/program_fixture.h"
+#include "tests/support/review_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -171,18 +172,7 @@ TEST(StatsFigures, MatureFromAnIntervalOf21Days) {
   EXPECT_EQ(FiguresOf(answers, times[times.size() - 2].c_str(), book).books[0].mature, 0u);
 }
 
-std::string Line(const char* time, uint64_t seq, const char* book, const char* q, const char* a,
-                 Grade grade) {
-  ReviewRecord r;
-  ParseLogTime(time, r.timeMs);
-  r.device = "dev1";
-  r.sequence = seq;
-  r.book = book;
-  r.question = q;
-  r.answer = a;
-  r.grade = grade;
-  return FormatReviewLine(r);
-}
+constexpr auto Line = ReviewLogLine;
 
 class StatsCommandTest : public ProgramFixture {
  protected:
