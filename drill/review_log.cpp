@@ -372,13 +372,7 @@ ReviewLineStatus ParseReviewLine(std::string_view line, ReviewRecord& r) {
   ReviewLineFields f;
   const ReviewLineStatus status = ReadReviewLine(line, f);
   if (status != ReviewLineStatus::Ok) return status;
-  r.timeMs = f.timeMs;
-  r.device.assign(f.device);
-  r.sequence = f.sequence;
-  r.book.assign(f.book);
-  r.question.assign(f.question);
-  r.answer.assign(f.answer);
-  r.grade = f.grade;
+  AssignReviewRecord(f, r);
   return ReviewLineStatus::Ok;
 }
 

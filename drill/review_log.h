@@ -83,6 +83,17 @@ struct ReviewLineFields {
 // hold no meaning.
 ReviewLineStatus ReadReviewLine(std::string_view line, ReviewLineFields& fields);
 
+// Copies fields into record, whose strings keep their capacity from call to call.
+inline void AssignReviewRecord(const ReviewLineFields& fields, ReviewRecord& record) {
+  record.timeMs = fields.timeMs;
+  record.device.assign(fields.device);
+  record.sequence = fields.sequence;
+  record.book.assign(fields.book);
+  record.question.assign(fields.question);
+  record.answer.assign(fields.answer);
+  record.grade = fields.grade;
+}
+
 // ReadReviewLine into a record of its own. record's strings keep their capacity from call to
 // call, so a reader that reuses one record allocates little.
 ReviewLineStatus ParseReviewLine(std::string_view line, ReviewRecord& record);
@@ -119,13 +130,7 @@ template <typename Take>
 void ScanReviewLog(std::string_view bytes, ReviewLogCounts& counts, Take&& take) {
   ReviewRecord record;
   ScanReviewLogFields(bytes, counts, [&](const ReviewLineFields& f) {
-    record.timeMs = f.timeMs;
-    record.device.assign(f.device);
-    record.sequence = f.sequence;
-    record.book.assign(f.book);
-    record.question.assign(f.question);
-    record.answer.assign(f.answer);
-    record.grade = f.grade;
+    AssignReviewRecord(f, record);
     take(record);
   });
 }
